@@ -1,0 +1,54 @@
+#pragma once
+
+#include "cli/progress_line.h"
+#include "core/crawler/crawl_host.h"
+
+#include <QStringList>
+
+namespace pellucor::cli {
+
+// The crawl's host on the command line: the options come from the arguments, the window's
+// status texts go to the progress line, and each main-thread step runs on the spot (the
+// process's main thread only waits for the crawl).
+class ConsoleCrawlHost : public CrawlHost {
+public:
+    struct Inputs {
+        bool recursive = true;
+        QString fileExtensions;
+        QString ignoreUrlsText;
+        QStringList startLines;
+        ScopeMode scope = ScopeMode::DomainNameOnly;
+        qint64 fileLimit = 9999;
+    };
+
+    ConsoleCrawlHost(Inputs inputs, ProgressLine &progress);
+
+    void onMainThread(const std::function<void()> &step) override { step(); }
+    bool recursive() override { return m_inputs.recursive; }
+    QString fileExtensions() override { return m_inputs.fileExtensions; }
+    QString ignoreUrlsText() override { return m_inputs.ignoreUrlsText; }
+    int startLineCount() override { return int(m_inputs.startLines.size()); }
+    QString startLine(int index) override { return m_inputs.startLines.at(index); }
+    ScopeMode scopeMode() override { return m_inputs.scope; }
+    qint64 fileLimit() override { return m_inputs.fileLimit; }
+    void urlListGrew(qsizetype count) override;
+    void fileListGrew(qsizetype count) override;
+    void setFilesStatus(const QString &) override {}
+    void setActivity(const QString &text) override;
+    void endOfRun() override;
+    void beep() override {}
+
+    bool ended() const { return m_ended; }
+
+private:
+    void refresh();
+
+    Inputs m_inputs;
+    ProgressLine &m_progress;
+    qsizetype m_urls = 0;
+    qsizetype m_files = 0;
+    QString m_activity;
+    bool m_ended = false;
+};
+
+} // namespace pellucor::cli

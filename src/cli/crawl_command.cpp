@@ -1,0 +1,186 @@
+#include "cli/crawl_command.h"
+
+#include "core/app/defaults.h"
+#include "cli/argument_reader.h"
+#include "cli/console_crawl_host.h"
+#include "cli/interrupt.h"
+#include "cli/output.h"
+#include "cli/usage_error.h"
+#include "core/crawler/collector.h"
+#include "core/crawler/crawl_state.h"
+#include "core/error.h"
+#include "core/net/http_client.h"
+#include "core/text/ascii.h"
+#include "core/text/line_list.h"
+#include "core/text/list_file.h"
+
+#include <QFile>
+
+namespace pellucor::cli {
+namespace {
+
+struct CrawlArguments {
+    ConsoleCrawlHost::Inputs inputs;
+    CrawlOptions options;
+    QString urlListPath;
+    QString fileListPath;
+    bool quiet = false;
+};
+
+ScopeMode ParseScope(const QString &text) {
+    if (text == QLatin1String("domain"))
+        return ScopeMode::DomainNameOnly;
+    if (text == QLatin1String("subdomain"))
+        return ScopeMode::SubdomainNameOnly;
+    if (text == QLatin1String("all"))
+        return ScopeMode::AllDomainNames;
+    throw UsageError(QStringLiteral("Unknown scope '%1': use domain, subdomain or all.").arg(text));
+}
+
+QString ReadTextFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UsageError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return QString::fromUtf8(bytes);
+}
+
+CrawlArguments Parse(const QStringList &arguments) {
+    CrawlArguments parsed;
+    parsed.inputs.fileExtensions = defaults::FileExtensions();
+    parsed.inputs.ignoreUrlsText = defaults::IgnoreUrls();
+    parsed.inputs.fileLimit = defaults::kFileLimit;
+    parsed.options.IgnoreExtensions = defaults::IgnoreExtensions();
+    parsed.options.Agent = defaults::AgentPresets().constFirst();
+
+    ArgumentReader reader(arguments);
+    QStringList startLines;
+    bool operandsOnly = false;
+    while (!reader.atEnd()) {
+        const QString argument = reader.next();
+        if (operandsOnly || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            startLines.append(argument);
+            continue;
+        }
+        QString name, inlineValue;
+        bool hasInline = false;
+        ArgumentReader::splitOption(argument, &name, &inlineValue, &hasInline);
+        auto value = [&] { return reader.value(name, inlineValue, hasInline); };
+        if (name == QLatin1String("--")) {
+            operandsOnly = true;
+        } else if (name == QLatin1String("--ext")) {
+            parsed.inputs.fileExtensions = value();
+        } else if (name == QLatin1String("--ignore-ext")) {
+            parsed.options.IgnoreExtensions = TrimControl(value());
+        } else if (name == QLatin1String("--ignore-urls")) {
+            parsed.inputs.ignoreUrlsText = ReadTextFile(value());
+        } else if (name == QLatin1String("--scope")) {
+            parsed.inputs.scope = ParseScope(value());
+        } else if (name == QLatin1String("--no-recursive")) {
+            parsed.inputs.recursive = false;
+        } else if (name == QLatin1String("--file-limit")) {
+            parsed.inputs.fileLimit = ArgumentReader::integer(name, value(), defaults::kFileLimitMin,
+                                                              defaults::kFileLimitMax);
+        } else if (name == QLatin1String("--connect-timeout")) {
+            parsed.options.ConnectionTimeout = int(ArgumentReader::integer(name, value(), 0, INT_MAX));
+        } else if (name == QLatin1String("--response-timeout")) {
+            parsed.options.ResponseTimeout = int(ArgumentReader::integer(name, value(), 0, INT_MAX));
+        } else if (name == QLatin1String("--agent")) {
+            parsed.options.Agent = value();
+        } else if (name == QLatin1String("--url-list")) {
+            parsed.urlListPath = value();
+        } else if (name == QLatin1String("--file-list")) {
+            parsed.fileListPath = value();
+        } else if (name == QLatin1String("--ca-file")) {
+            NetSettings::setExtraCaFile(value());
+        } else if (name == QLatin1String("-q") || name == QLatin1String("--quiet")) {
+            parsed.quiet = true;
+        } else {
+            throw UsageError(QStringLiteral("Unknown option %1.").arg(argument));
+        }
+    }
+
+    // The arguments are the lines of the Start URLs box, with the Start button's rules.
+    QString text = startLines.join(QLatin1String("\r\n"));
+    if (TrimControl(text).isEmpty())
+        throw UsageError(QStringLiteral("Please enter Start URL!"));
+    if (!text.startsWith(QLatin1String("http")))
+        text.prepend(QLatin1String("http://"));
+    parsed.inputs.startLines = SplitLines(text);
+    return parsed;
+}
+
+void WriteLists(const CrawlArguments &arguments, const CrawlState &state) {
+    if (!arguments.urlListPath.isEmpty())
+        WriteListFile(arguments.urlListPath, state.urlList.entries());
+    if (!arguments.fileListPath.isEmpty())
+        WriteListFile(arguments.fileListPath, state.fileList.urls());
+    else
+        PrintLines(state.fileList.urls());
+}
+
+} // namespace
+
+QString CrawlUsage() {
+    return QStringLiteral(
+        "Usage: pellucor-cli crawl [options] START_URL...\n"
+        "Crawls the sites of the start URLs breadth-first and lists the files found.\n"
+        "\n"
+        "  --ext \"EXTS\"                 File Extensions, blank-separated (default: js css)\n"
+        "  --ignore-ext \"EXTS\"          Ignore URL Extensions (default: the built-in list)\n"
+        "  --ignore-urls FILE           Ignore URLs masks, one per line (default: the built-in one)\n"
+        "  --scope domain|subdomain|all (default: domain)\n"
+        "  --no-recursive               visit the start URLs only\n"
+        "  --file-limit N               1 to 999999999 (default: 9999)\n"
+        "  --connect-timeout MS         (default: 5000)\n"
+        "  --response-timeout MS        (default: 5000)\n"
+        "  --agent TEXT                 (default: the first preset)\n"
+        "  --url-list FILE              write the URL List (UTF-8 with BOM, CR LF after every line)\n"
+        "  --file-list FILE             write the File List in the same format\n"
+        "                               (default: standard output, one URL per line)\n"
+        "  --ca-file FILE               trust this CA besides the system's roots\n"
+        "  -q, --quiet                  no progress on standard error\n"
+        "  --help                       show this help\n");
+}
+
+int RunCrawlCommand(const QStringList &arguments) {
+    if (arguments.contains(QLatin1String("--help"))) {
+        PrintText(CrawlUsage());
+        return 0;
+    }
+    CrawlArguments parsed;
+    try {
+        parsed = Parse(arguments);
+    } catch (const UsageError &error) {
+        PrintError(error.message() + QLatin1Char('\n'));
+        PrintError(CrawlUsage());
+        return 2;
+    }
+
+    CrawlState state;
+    state.crawlOptions = parsed.options;
+    ProgressLine progress(parsed.quiet);
+    ConsoleCrawlHost host(parsed.inputs, progress);
+    StopOnInterrupt(state.stopRequested);
+
+    TCollector collector(state, host);
+    collector.start();
+    collector.wait();
+
+    int exitCode = 0;
+    if (!collector.failureMessage().isEmpty()) {
+        PrintError(collector.failureMessage() + QLatin1Char('\n'));
+        exitCode = 1;
+    }
+    try {
+        WriteLists(parsed, state);
+    } catch (const Error &error) {
+        PrintError(error.message() + QLatin1Char('\n'));
+        exitCode = 1;
+    }
+    return exitCode;
+}
+
+} // namespace pellucor::cli

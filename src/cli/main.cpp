@@ -1,0 +1,33 @@
+#include "cli/crawl_command.h"
+#include "cli/output.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString Usage() {
+    return QStringLiteral("Usage: pellucor-cli COMMAND [options]\n"
+                          "Finds the files a website publishes and downloads them.\n"
+                          "\n"
+                          "Commands:\n"
+                          "  crawl     crawl sites and list the files found\n"
+                          "\n"
+                          "Run \"pellucor-cli COMMAND --help\" for the options of a command.\n");
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty() || arguments.constFirst() == QLatin1String("--help") ||
+        arguments.constFirst() == QLatin1String("-h")) {
+        pellucor::cli::PrintText(Usage());
+        return arguments.isEmpty() ? 2 : 0;
+    }
+    const QString command = arguments.takeFirst();
+    if (command == QLatin1String("crawl"))
+        return pellucor::cli::RunCrawlCommand(arguments);
+    pellucor::cli::PrintError(QStringLiteral("Unknown command '%1'.\n\n").arg(command) + Usage());
+    return 2;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace pellucor {
+
+// The built-in values of the options: what a first start shows, what an empty stored value
+// brings back, and what the command line uses when an option is not given.
+namespace defaults {
+
+inline constexpr int kConnectionTimeoutMs = 5000;
+inline constexpr int kResponseTimeoutMs = 5000;
+inline constexpr qint64 kMinimumFilesize = 1024;
+inline constexpr qint64 kFileLimit = 9999;
+inline constexpr qint64 kFileLimitMin = 1;
+inline constexpr qint64 kFileLimitMax = 999999999;
+
+QString FileExtensions();   // "js css"
+QString IgnoreExtensions(); // the extensions of pages not worth fetching
+QString IgnoreUrls();       // the maker's site + "unwanted/*"
+QString StartUrl();         // the maker's site
+QStringList AgentPresets(); // the Agent box's list; the first is the built-in agent
+
+} // namespace defaults
+} // namespace pellucor

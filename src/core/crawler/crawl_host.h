@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/crawler/scope_mode.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace pellucor {
+
+// What a crawl reads from, and does to, the window that started it.
+//
+// A crawl runs on its own thread and never touches the window: it hands every such step to
+// onMainThread and waits for it. All other methods are called only inside those steps, so a
+// window implements them as plain widget calls on its own thread, and a headless host simply
+// runs each step on the spot.
+class CrawlHost {
+public:
+    virtual ~CrawlHost() = default;
+
+    // Runs step on the window's thread and returns when it has run.
+    virtual void onMainThread(const std::function<void()> &step) = 0;
+
+    // Read when the run begins.
+    virtual bool recursive() = 0;          // Recursive URL Scan
+    virtual QString fileExtensions() = 0;  // File Extensions, as typed
+    virtual QString ignoreUrlsText() = 0;  // Ignore URLs, the whole text
+    virtual int startLineCount() = 0;      // lines of the Start URLs box
+    virtual QString startLine(int index) = 0;
+
+    // Read while the run proceeds, so a change applies at once.
+    virtual ScopeMode scopeMode() = 0; // at every admission
+    virtual qint64 fileLimit() = 0;    // at every added file
+
+    // Told while the run proceeds.
+    virtual void urlListGrew(qsizetype count) = 0;   // after each append to UrlList
+    virtual void fileListGrew(qsizetype count) = 0;  // after each append to FileList
+    virtual void setFilesStatus(const QString &text) = 0; // "Total Files: n"
+    virtual void setActivity(const QString &text) = 0;    // "Loading ...", "Redirecting ..."
+
+    // The end of the run: restore the window to idle. Also called when the run ended through
+    // an error, so nothing stays in its running state.
+    virtual void endOfRun() = 0;
+    virtual void beep() = 0;
+};
+
+} // namespace pellucor

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/crawler/crawl_options.h"
+#include "core/crawler/file_list.h"
+#include "core/crawler/stop_requested.h"
+#include "core/crawler/url_list.h"
+
+namespace pellucor {
+
+// What crawls, downloads and the window share for the life of the process.
+struct CrawlState {
+    UrlList urlList;
+    FileList fileList;
+    StopRequested stopRequested;
+    CrawlOptions crawlOptions;
+};
+
+} // namespace pellucor

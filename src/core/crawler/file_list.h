@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace pellucor {
+
+struct FileEntry {
+    QString url;
+    bool checked = true;
+};
+
+// The File List: file addresses found by the crawl, each with a check mark, unique by exact
+// comparison. Touched only on the main thread (or by whoever stands in for it).
+class FileList {
+public:
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    const FileEntry &at(qsizetype i) const { return m_entries.at(i); }
+    const QString &url(qsizetype i) const { return m_entries.at(i).url; }
+    bool isChecked(qsizetype i) const { return m_entries.at(i).checked; }
+    void setChecked(qsizetype i, bool checked) { m_entries[i].checked = checked; }
+    bool contains(const QString &url) const;
+    void append(const QString &url, bool checked = true) { m_entries.append({url, checked}); }
+    void removeAt(qsizetype i) { m_entries.removeAt(i); }
+    void clear() { m_entries.clear(); }
+    QStringList urls() const;
+
+private:
+    QList<FileEntry> m_entries;
+};
+
+} // namespace pellucor

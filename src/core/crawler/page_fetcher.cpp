@@ -1,0 +1,28 @@
+#include "core/crawler/page_fetcher.h"
+
+#include "core/net/http_client.h"
+#include "core/text/body_decoder.h"
+
+namespace pellucor {
+
+std::function<bool()> StopHook(const StopRequested &stop) {
+    return [&stop] { return stop.isSet(); };
+}
+
+QString FetchPage(const QString &url, const CrawlOptions &options, const StopRequested &stop,
+                  const std::function<void(const QString &location)> &onRedirect) {
+    HttpOptions http;
+    http.connectTimeoutMs = options.ConnectionTimeout;
+    http.readTimeoutMs = options.ResponseTimeout;
+    http.userAgent = options.Agent;
+    http.maxRedirects = 9;
+    http.decodeContent = true;
+    http.stopHook = StopHook(stop);
+    http.onRedirect = onRedirect;
+
+    MemorySink body;
+    HttpClient(http).get(url, body); // a failure leaves the bytes that did arrive
+    return DecodeFetchedBody(body.data());
+}
+
+} // namespace pellucor

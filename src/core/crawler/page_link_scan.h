@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/crawler/stop_requested.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace pellucor {
+
+// Offers every link of a page to offer, in the order the crawl follows them: for the double
+// quote, then the apostrophe, the values of " href=" attributes opened by that quote, then the
+// "<loc>" entries of what follows the last href of that pass. The attribute must be written
+// with one blank before href and nothing around "="; values go out untrimmed and undecoded; a
+// value whose quote is never closed is offered empty. Sitemap entries are thus offered twice.
+// Both loops end as soon as stop is set.
+void ScanPageLinks(const QString &pageText, const StopRequested &stop,
+                   const std::function<void(const QString &link)> &offer);
+
+} // namespace pellucor

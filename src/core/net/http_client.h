@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+namespace pellucor {
+
+// Receives the body of a response as it arrives. Returning false ends the transfer with a
+// write failure whose message is errorText().
+class BodySink {
+public:
+    virtual ~BodySink() = default;
+    virtual bool write(const char *data, qsizetype size) = 0;
+    virtual QString errorText() const { return QStringLiteral("Unable to store the received data"); }
+};
+
+// Keeps the whole body in memory.
+class MemorySink : public BodySink {
+public:
+    bool write(const char *data, qsizetype size) override {
+        m_data.append(data, size);
+        return true;
+    }
+    const QByteArray &data() const { return m_data; }
+
+private:
+    QByteArray m_data;
+};
+
+struct HttpOptions {
+    int connectTimeoutMs = 5000; // time to establish the connection (TLS included); <= 0: none
+    int readTimeoutMs = 5000;    // longest wait with no bytes arriving; <= 0: none
+    QString userAgent;
+    int maxRedirects = 9;
+    bool decodeContent = true;   // offer gzip and deflate and decode them
+    QString extraCaFile;         // trusted in addition to the system's roots; empty: the default
+                                 // of NetSettings
+    std::function<bool()> stopHook; // polled during the transfer; true cuts it off
+    std::function<void(const QString &location)> onRedirect; // before each redirect is followed
+    std::function<void(qint64 received, qint64 expected)> onProgress; // expected -1: unknown
+};
+
+enum class HttpFailure {
+    None,
+    InvalidUrl,       // not an http or https address
+    Connect,          // name resolution, refused or unreachable, connection time-out
+    Tls,              // handshake or certificate check
+    ReadTimeout,      // no bytes for readTimeoutMs
+    HttpStatus,       // status 400 and above
+    TooManyRedirects,
+    ClosedGracefully, // the server closed the connection without answering
+    Stopped,          // cut off by stopHook
+    Write,            // the body sink refused data
+    Other,
+};
+
+struct HttpResult {
+    HttpFailure failure = HttpFailure::None;
+    QString error;       // a message fit for the user when failure != None
+    int status = 0;      // status of the last response, 0 when none arrived
+    QString finalUrl;    // the address after redirects
+    qint64 bodyBytes = 0; // bytes handed to the sink
+
+    bool ok() const { return failure == HttpFailure::None; }
+};
+
+// The one HTTP client of the program: a GET over libcurl with a fresh handle per request, so no
+// connection, cookie or cache outlives it. Redirects are followed here, not by libcurl, so each
+// hop can be announced and counted.
+class HttpClient {
+public:
+    explicit HttpClient(HttpOptions options);
+
+    // Sends GET url and streams the body of the final response into sink. The bodies of
+    // redirects and of error responses (400 and above) never reach the sink.
+    HttpResult get(const QString &url, BodySink &sink) const;
+
+private:
+    HttpOptions m_options;
+};
+
+// Process-wide network settings.
+class NetSettings {
+public:
+    // A CA file trusted besides the system's roots by every request that names none. Taken
+    // from the PELLUCOR_CA_FILE environment variable at start; tests set their own CA here.
+    static QString extraCaFile();
+    static void setExtraCaFile(const QString &path);
+};
+
+} // namespace pellucor

@@ -1,0 +1,47 @@
+#include "core/text/line_list.h"
+
+namespace pellucor {
+
+QStringList SplitLines(const QString &text) {
+    QStringList lines;
+    const QChar *p = text.constData();
+    const QChar *end = p + text.size();
+    while (p < end && p->unicode() != 0) {
+        const QChar *start = p;
+        while (p < end && p->unicode() != 0 && p->unicode() != '\r' && p->unicode() != '\n')
+            ++p;
+        lines.append(QString(start, p - start));
+        if (p < end && p->unicode() == '\r')
+            ++p;
+        if (p < end && p->unicode() == '\n')
+            ++p;
+    }
+    return lines;
+}
+
+QString JoinLines(const QStringList &lines) {
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString &line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+QString NormalizeLineBreaks(const QString &text) { return JoinLines(SplitLines(text)); }
+
+QString EncodeLineBreaks(const QString &text) {
+    QString result = text;
+    return result.replace(QLatin1String("\r\n"), QLatin1String("#13#10"));
+}
+
+QString DecodeLineBreaks(const QString &text) {
+    QString result = text;
+    return result.replace(QLatin1String("#13#10"), QLatin1String("\r\n"));
+}
+
+} // namespace pellucor

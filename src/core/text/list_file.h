@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace pellucor {
+
+// The exported list format: UTF-8 with a byte order mark, one entry per line, CR LF after
+// every line (the last included).
+QByteArray EncodeListFile(const QStringList &lines);
+
+// Writes lines to path in that format, replacing the file as a whole. Raises Error with a
+// message naming the file when it cannot be written.
+void WriteListFile(const QString &path, const QStringList &lines);
+
+// Reads a list of addresses: UTF-8 with or without a byte order mark, one entry per line
+// (CR, LF or CR LF), surrounding blanks trimmed, blank lines skipped. Raises Error when the
+// file cannot be read.
+QStringList ReadListFile(const QString &path);
+
+// The same rules applied to bytes already read (standard input, say).
+QStringList ParseListText(const QByteArray &bytes);
+
+} // namespace pellucor

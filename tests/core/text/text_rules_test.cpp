@@ -1,0 +1,92 @@
+#include "core/text/ascii.h"
+#include "core/text/extension_tokens.h"
+#include "core/text/format_count.h"
+#include "core/text/line_list.h"
+#include "core/text/windows1252.h"
+
+#include <QLocale>
+
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellucor;
+
+TEST(AsciiLower, ChangesOnlyAsciiLettersAndKeepsPositions) {
+    const QString text = QStringLiteral("HREF=\"ÄÖÜ.PDF\" İ");
+    const QString lower = AsciiLower(text);
+    EXPECT_EQ(lower, QStringLiteral("href=\"ÄÖÜ.pdf\" İ"));
+    EXPECT_EQ(lower.size(), text.size());
+}
+
+TEST(TrimControl, RemovesBlanksAndControlsAtBothEndsOnly) {
+    EXPECT_EQ(TrimControl(QStringLiteral("\t \r\n a b \x01\r\n")), QStringLiteral("a b"));
+    EXPECT_EQ(TrimControl(QStringLiteral(" \t\r\n")), QString());
+    EXPECT_EQ(TrimControl(QStringLiteral("\u00A0x\u00A0")), QStringLiteral("\u00A0x\u00A0"));
+}
+
+TEST(LineList, SplitsAtEveryKindOfBreakAndStopsAtNul) {
+    struct Case {
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {QString(), {}},
+        {QStringLiteral("a"), {"a"}},
+        {QStringLiteral("a\r\n"), {"a"}},
+        {QStringLiteral("a\nb"), {"a", "b"}},
+        {QStringLiteral("a\rb\r\nc\n\nd"), {"a", "b", "c", "", "d"}},
+        {QStringLiteral("\r\n"), {""}},
+        {QStringLiteral("\n\r"), {"", ""}},
+        {QString::fromUtf16(u"a\nb\0c\nd", 7), {"a", "b"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitLines(c.text), c.lines) << c.text.toStdString();
+}
+
+TEST(LineList, NormalizedTextEndsEveryLineWithCrLf) {
+    EXPECT_EQ(NormalizeLineBreaks(QStringLiteral("one\ntwo")), QStringLiteral("one\r\ntwo\r\n"));
+    EXPECT_EQ(NormalizeLineBreaks(QStringLiteral("x\r")), QStringLiteral("x\r\n"));
+    EXPECT_EQ(NormalizeLineBreaks(QString()), QString());
+}
+
+TEST(LineList, LineBreakEncodingRoundTrips) {
+    const QString text = QStringLiteral("http://a.test/\r\nhttp://b.test/");
+    EXPECT_EQ(EncodeLineBreaks(text), QStringLiteral("http://a.test/#13#10http://b.test/"));
+    EXPECT_EQ(DecodeLineBreaks(EncodeLineBreaks(text)), text);
+}
+
+TEST(ExtensionTokens, SplitsAtBlanksOnly) {
+    struct Case {
+        QString list;
+        QStringList tokens;
+    };
+    const Case cases[] = {
+        {QStringLiteral("js css"), {"js", "css"}},
+        {QStringLiteral("  pdf   zip  "), {"pdf", "zip"}},
+        {QStringLiteral("pdf\tzip doc"), {"pdf\tzip", "doc"}},
+        {QStringLiteral("pdf \t zip"), {"pdf", "zip"}},
+        {QStringLiteral(""), {}},
+        {QStringLiteral(" \r\n "), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ExtensionTokens(c.list), c.tokens) << c.list.toStdString();
+}
+
+TEST(FormatCount, UsesTheLocaleThousandsSeparator) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(FormatCount(1234567), QStringLiteral("1,234,567"));
+    EXPECT_EQ(FormatCount(12), QStringLiteral("12"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(FormatCount(1234), QStringLiteral("1.234"));
+    QLocale::setDefault(previous);
+}
+
+TEST(Windows1252, DecodesTheHighTableAndRoundTrips) {
+    const QByteArray bytes("\x80\x93quoted\x94 caf\xE9 \x81");
+    const QString text = DecodeWindows1252(bytes);
+    EXPECT_EQ(text, QStringLiteral("\u20AC\u201Cquoted\u201D caf\u00E9 \u0081"));
+    EXPECT_EQ(EncodeWindows1252(text), bytes);
+    EXPECT_EQ(EncodeWindows1252(QStringLiteral("日本")), QByteArray("??"));
+}

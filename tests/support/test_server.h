@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace pellucor::test {
+
+// A real HTTP or HTTPS server on 127.0.0.1 at a random port, run by cpp-httplib on a thread of
+// the test process. Routes may be added at any time; every request is logged.
+class TestServer {
+public:
+    enum class Scheme { Http, Https };
+    using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
+
+    struct LoggedRequest {
+        QString path;           // with the query
+        QString userAgent;
+        QString acceptEncoding;
+    };
+
+    explicit TestServer(Scheme scheme = Scheme::Http);
+    ~TestServer();
+    TestServer(const TestServer &) = delete;
+    TestServer &operator=(const TestServer &) = delete;
+
+    int port() const { return m_port; }
+    QString baseUrl() const;                 // "http://127.0.0.1:port"
+    QString url(const QString &path) const;  // baseUrl() + path
+    // The same server under the name "localhost" (its certificate covers both).
+    QString localhostUrl(const QString &path) const;
+
+    void route(const QString &path, Handler handler);
+    // Conveniences over route().
+    void page(const QString &path, const QString &html, const QString &contentType = QStringLiteral("text/html"));
+    void bytes(const QString &path, const QByteArray &body, const QString &contentType,
+               const QMap<QString, QString> &headers = {});
+    void redirect(const QString &path, const QString &location, int status = 301);
+    // A body of size bytes sent in chunks of chunk bytes with delayMs between them.
+    void slow(const QString &path, qint64 size, qint64 chunk, int delayMs);
+    // Answers after waiting delayMs (or until the server stops).
+    void delayed(const QString &path, int delayMs, const QByteArray &body);
+
+    QList<LoggedRequest> requests() const;
+    QStringList requestedPaths() const;
+    int hits(const QString &path) const;
+
+    // Sleeps up to ms, returning early (false) when the server is being stopped.
+    bool pause(int ms) const;
+
+private:
+    void dispatch(const httplib::Request &request, httplib::Response &response);
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    Scheme m_scheme;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_stopped;
+    bool m_stopping = false;
+    std::map<QString, Handler> m_routes;
+    QList<LoggedRequest> m_log;
+};
+
+// A CA and a server certificate for 127.0.0.1 and localhost, made once per test process with
+// the openssl tool. Only clients given caFile() trust the HTTPS test servers.
+struct TestCertificates {
+    QString caFile;
+    QString certFile;
+    QString keyFile;
+    static const TestCertificates &get();
+};
+
+// A listener on 127.0.0.1 whose accept queue is full: a connection attempt to it hangs
+// until the client's connection time-out.
+class StalledListener {
+public:
+    StalledListener();
+    ~StalledListener();
+    QString url() const;
+
+private:
+    int m_listener = -1;
+    QList<int> m_fillers;
+    int m_port = 0;
+};
+
+// A TCP server that accepts each connection and closes it without a word: the graceful close
+// by the server before any answer.
+class ClosingServer {
+public:
+    ClosingServer();
+    ~ClosingServer();
+    QString url() const;
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace pellucor::test
