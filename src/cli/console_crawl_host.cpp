@@ -27,12 +27,14 @@ void ConsoleCrawlHost::setActivity(const QString &text) {
 void ConsoleCrawlHost::endOfRun() {
     m_ended = true;
     m_activity.clear();
-    m_progress.show(QStringLiteral("Total URLs: %1 | Total Files: %2").arg(FormatCount(m_urls), FormatCount(m_files)));
+    m_progress.show(QStringLiteral("Total URLs: %1 | Total Files: %2")
+                        .arg(FormatCount(m_urls), FormatCount(m_files)));
     m_progress.finish();
 }
 
 void ConsoleCrawlHost::refresh() {
-    QString line = QStringLiteral("Total URLs: %1 | Total Files: %2").arg(FormatCount(m_urls), FormatCount(m_files));
+    QString line = QStringLiteral("Total URLs: %1 | Total Files: %2")
+                       .arg(FormatCount(m_urls), FormatCount(m_files));
     if (!m_activity.isEmpty())
         line += QStringLiteral(" | ") + m_activity;
     m_progress.show(line);

@@ -1,11 +1,11 @@
 #include "cli/crawl_command.h"
 
-#include "core/app/defaults.h"
 #include "cli/argument_reader.h"
 #include "cli/console_crawl_host.h"
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/usage_error.h"
+#include "core/app/defaults.h"
 #include "core/crawler/collector.h"
 #include "core/crawler/crawl_state.h"
 #include "core/error.h"
@@ -40,7 +40,8 @@ ScopeMode ParseScope(const QString &text) {
 QString ReadTextFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw UsageError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        throw UsageError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -60,14 +61,17 @@ CrawlArguments Parse(const QStringList &arguments) {
     bool operandsOnly = false;
     while (!reader.atEnd()) {
         const QString argument = reader.next();
-        if (operandsOnly || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+        if (operandsOnly || !argument.startsWith(QLatin1Char('-')) ||
+            argument == QLatin1String("-")) {
             startLines.append(argument);
             continue;
         }
         QString name, inlineValue;
         bool hasInline = false;
         ArgumentReader::splitOption(argument, &name, &inlineValue, &hasInline);
-        auto value = [&] { return reader.value(name, inlineValue, hasInline); };
+        auto value = [&] {
+            return reader.value(name, inlineValue, hasInline);
+        };
         if (name == QLatin1String("--")) {
             operandsOnly = true;
         } else if (name == QLatin1String("--ext")) {
@@ -81,12 +85,14 @@ CrawlArguments Parse(const QStringList &arguments) {
         } else if (name == QLatin1String("--no-recursive")) {
             parsed.inputs.recursive = false;
         } else if (name == QLatin1String("--file-limit")) {
-            parsed.inputs.fileLimit = ArgumentReader::integer(name, value(), defaults::kFileLimitMin,
-                                                              defaults::kFileLimitMax);
+            parsed.inputs.fileLimit = ArgumentReader::integer(
+                name, value(), defaults::kFileLimitMin, defaults::kFileLimitMax);
         } else if (name == QLatin1String("--connect-timeout")) {
-            parsed.options.ConnectionTimeout = int(ArgumentReader::integer(name, value(), 0, INT_MAX));
+            parsed.options.ConnectionTimeout =
+                int(ArgumentReader::integer(name, value(), 0, INT_MAX));
         } else if (name == QLatin1String("--response-timeout")) {
-            parsed.options.ResponseTimeout = int(ArgumentReader::integer(name, value(), 0, INT_MAX));
+            parsed.options.ResponseTimeout =
+                int(ArgumentReader::integer(name, value(), 0, INT_MAX));
         } else if (name == QLatin1String("--agent")) {
             parsed.options.Agent = value();
         } else if (name == QLatin1String("--url-list")) {
@@ -130,14 +136,16 @@ QString CrawlUsage() {
         "\n"
         "  --ext \"EXTS\"                 File Extensions, blank-separated (default: js css)\n"
         "  --ignore-ext \"EXTS\"          Ignore URL Extensions (default: the built-in list)\n"
-        "  --ignore-urls FILE           Ignore URLs masks, one per line (default: the built-in one)\n"
+        "  --ignore-urls FILE           Ignore URLs masks, one per line (default: the built-in "
+        "one)\n"
         "  --scope domain|subdomain|all (default: domain)\n"
         "  --no-recursive               visit the start URLs only\n"
         "  --file-limit N               1 to 999999999 (default: 9999)\n"
         "  --connect-timeout MS         (default: 5000)\n"
         "  --response-timeout MS        (default: 5000)\n"
         "  --agent TEXT                 (default: the first preset)\n"
-        "  --url-list FILE              write the URL List (UTF-8 with BOM, CR LF after every line)\n"
+        "  --url-list FILE              write the URL List (UTF-8 with BOM, CR LF after every "
+        "line)\n"
         "  --file-list FILE             write the File List in the same format\n"
         "                               (default: standard output, one URL per line)\n"
         "  --ca-file FILE               trust this CA besides the system's roots\n"

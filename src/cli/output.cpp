@@ -13,7 +13,9 @@ void Write(std::FILE *stream, const QString &text) {
 
 } // namespace
 
-void PrintText(const QString &text) { Write(stdout, text); }
+void PrintText(const QString &text) {
+    Write(stdout, text);
+}
 
 void PrintLines(const QStringList &lines) {
     QString text;
@@ -22,6 +24,8 @@ void PrintLines(const QStringList &lines) {
     Write(stdout, text);
 }
 
-void PrintError(const QString &text) { Write(stderr, text); }
+void PrintError(const QString &text) {
+    Write(stderr, text);
+}
 
 } // namespace pellucor::cli

@@ -5,8 +5,8 @@
 
 namespace pellucor::cli {
 
-void PrintText(const QString &text);         // to standard output, as UTF-8
-void PrintLines(const QStringList &lines);   // one per line, to standard output
-void PrintError(const QString &text);        // to standard error
+void PrintText(const QString &text);       // to standard output, as UTF-8
+void PrintLines(const QStringList &lines); // one per line, to standard output
+void PrintError(const QString &text);      // to standard error
 
 } // namespace pellucor::cli

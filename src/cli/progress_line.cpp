@@ -1,9 +1,8 @@
 #include "cli/progress_line.h"
 
+#include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 namespace pellucor::cli {
 namespace {
@@ -25,7 +24,9 @@ void Write(const QString &text) {
 
 ProgressLine::ProgressLine(bool quiet) : m_quiet(quiet), m_terminal(isatty(STDERR_FILENO) == 1) {}
 
-ProgressLine::~ProgressLine() { finish(); }
+ProgressLine::~ProgressLine() {
+    finish();
+}
 
 void ProgressLine::draw(const QString &text) {
     // Kept to the terminal's width: a wrapped line could not be rewritten in place.

@@ -7,7 +7,9 @@
 #include <ostream>
 
 // Lets GoogleTest show Qt values as text in its failure messages.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *out) {
+    *out << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QByteArray &bytes, std::ostream *out) {
     *out << '"' << bytes.toStdString() << "\" (" << bytes.size() << " bytes)";
 }

@@ -4,23 +4,22 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <httplib.h>
-
 #include <arpa/inet.h>
+#include <chrono>
+#include <httplib.h>
 #include <netinet/in.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <stdexcept>
 
 namespace pellucor::test {
 
 TestServer::TestServer(Scheme scheme) : m_scheme(scheme) {
     if (scheme == Scheme::Https) {
         const TestCertificates &certificates = TestCertificates::get();
-        m_server = std::make_unique<httplib::SSLServer>(certificates.certFile.toLocal8Bit().constData(),
-                                                        certificates.keyFile.toLocal8Bit().constData());
+        m_server =
+            std::make_unique<httplib::SSLServer>(certificates.certFile.toLocal8Bit().constData(),
+                                                 certificates.keyFile.toLocal8Bit().constData());
     } else {
         m_server = std::make_unique<httplib::Server>();
     }
@@ -35,6 +34,9 @@ TestServer::TestServer(Scheme scheme) : m_scheme(scheme) {
     if (m_port <= 0)
         throw std::runtime_error("the test server could not bind to 127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() is ignored until the server runs, so a server stopped right away would never end.
+    for (int i = 0; i < 5000 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestServer::~TestServer() {
@@ -49,10 +51,14 @@ TestServer::~TestServer() {
 }
 
 QString TestServer::baseUrl() const {
-    return QStringLiteral("%1://127.0.0.1:%2").arg(m_scheme == Scheme::Https ? "https" : "http").arg(m_port);
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(m_scheme == Scheme::Https ? "https" : "http")
+        .arg(m_port);
 }
 
-QString TestServer::url(const QString &path) const { return baseUrl() + path; }
+QString TestServer::url(const QString &path) const {
+    return baseUrl() + path;
+}
 
 QString TestServer::localhostUrl(const QString &path) const {
     return QStringLiteral("%1://localhost:%2%3")
@@ -96,16 +102,17 @@ void TestServer::redirect(const QString &path, const QString &location, int stat
 }
 
 void TestServer::slow(const QString &path, qint64 size, qint64 chunk, int delayMs) {
-    route(path, [this, size, chunk, delayMs](const httplib::Request &, httplib::Response &response) {
-        response.set_content_provider(
-            size_t(size), "application/octet-stream",
-            [this, chunk, delayMs](size_t offset, size_t length, httplib::DataSink &sink) {
-                if (offset > 0 && !pause(delayMs))
-                    return false;
-                const std::string data(size_t(qMin<qint64>(chunk, qint64(length))), 'x');
-                return sink.write(data.data(), data.size());
-            });
-    });
+    route(path,
+          [this, size, chunk, delayMs](const httplib::Request &, httplib::Response &response) {
+              response.set_content_provider(
+                  size_t(size), "application/octet-stream",
+                  [this, chunk, delayMs](size_t offset, size_t length, httplib::DataSink &sink) {
+                      if (offset > 0 && !pause(delayMs))
+                          return false;
+                      const std::string data(size_t(qMin<qint64>(chunk, qint64(length))), 'x');
+                      return sink.write(data.data(), data.size());
+                  });
+          });
 }
 
 void TestServer::delayed(const QString &path, int delayMs, const QByteArray &body) {
@@ -133,13 +140,16 @@ QStringList TestServer::requestedPaths() const {
     return paths;
 }
 
-int TestServer::hits(const QString &path) const { return int(requestedPaths().count(path)); }
+int TestServer::hits(const QString &path) const {
+    return int(requestedPaths().count(path));
+}
 
 void TestServer::dispatch(const httplib::Request &request, httplib::Response &response) {
     Handler handler;
     {
         std::lock_guard lock(m_mutex);
-        m_log.append({QString::fromStdString(request.target), QString::fromStdString(request.get_header_value("User-Agent")),
+        m_log.append({QString::fromStdString(request.target),
+                      QString::fromStdString(request.get_header_value("User-Agent")),
                       QString::fromStdString(request.get_header_value("Accept-Encoding"))});
         auto it = m_routes.find(QString::fromStdString(request.path));
         if (it != m_routes.end())
@@ -164,13 +174,15 @@ const TestCertificates &TestCertificates::get() {
             process.setWorkingDirectory(dir);
             process.start(QStringLiteral("openssl"), arguments);
             if (!process.waitForFinished(60000) || process.exitCode() != 0)
-                throw std::runtime_error("openssl failed: " + process.readAllStandardError().toStdString());
+                throw std::runtime_error("openssl failed: " +
+                                         process.readAllStandardError().toStdString());
         };
         run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
              "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Pellucor Test CA",
-             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
-        run({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-             "server.key", "-out", "server.csr", "-subj", "/CN=localhost"});
+             "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+             "keyUsage=critical,keyCertSign,cRLSign"});
+        run({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost"});
         QFile extensions(dir + QStringLiteral("/server.ext"));
         if (!extensions.open(QIODevice::WriteOnly))
             throw std::runtime_error("cannot write the certificate extensions");
@@ -178,8 +190,8 @@ const TestCertificates &TestCertificates::get() {
                          "basicConstraints=CA:FALSE\n"
                          "extendedKeyUsage=serverAuth\n");
         extensions.close();
-        run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-             "-out", "server.pem", "-days", "2", "-extfile", "server.ext"});
+        run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"});
         TestCertificates made;
         made.caFile = dir + QStringLiteral("/ca.pem");
         made.certFile = dir + QStringLiteral("/server.pem");
@@ -228,7 +240,9 @@ StalledListener::~StalledListener() {
     ::close(m_listener);
 }
 
-QString StalledListener::url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+QString StalledListener::url() const {
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
+}
 
 ClosingServer::ClosingServer() {
     m_listener = ListenOnLoopback(16, &m_port);
@@ -237,7 +251,14 @@ ClosingServer::ClosingServer() {
             const int client = ::accept(m_listener, nullptr, nullptr);
             if (client < 0)
                 return; // the listener was shut down
-            ::usleep(20 * 1000);
+            // Read the request, then close in order (FIN, not a reset).
+            char buffer[4096];
+            timeval wait{1, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            (void)::recv(client, buffer, sizeof buffer, 0);
+            ::shutdown(client, SHUT_WR);
+            while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+            }
             ::close(client);
         }
     });
@@ -249,6 +270,8 @@ ClosingServer::~ClosingServer() {
     m_thread.join();
 }
 
-QString ClosingServer::url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+QString ClosingServer::url() const {
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
+}
 
 } // namespace pellucor::test

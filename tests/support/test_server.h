@@ -28,7 +28,7 @@ public:
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
 
     struct LoggedRequest {
-        QString path;           // with the query
+        QString path; // with the query
         QString userAgent;
         QString acceptEncoding;
     };
@@ -39,14 +39,15 @@ public:
     TestServer &operator=(const TestServer &) = delete;
 
     int port() const { return m_port; }
-    QString baseUrl() const;                 // "http://127.0.0.1:port"
-    QString url(const QString &path) const;  // baseUrl() + path
+    QString baseUrl() const;                // "http://127.0.0.1:port"
+    QString url(const QString &path) const; // baseUrl() + path
     // The same server under the name "localhost" (its certificate covers both).
     QString localhostUrl(const QString &path) const;
 
     void route(const QString &path, Handler handler);
     // Conveniences over route().
-    void page(const QString &path, const QString &html, const QString &contentType = QStringLiteral("text/html"));
+    void page(const QString &path, const QString &html,
+              const QString &contentType = QStringLiteral("text/html"));
     void bytes(const QString &path, const QByteArray &body, const QString &contentType,
                const QMap<QString, QString> &headers = {});
     void redirect(const QString &path, const QString &location, int status = 301);

@@ -4,16 +4,23 @@
 
 namespace pellucor::defaults {
 
-QString FileExtensions() { return QStringLiteral("js css"); }
-
-QString IgnoreExtensions() {
-    return QStringLiteral("css ico jpg jpeg png gif bmp svg tif tiff webp js exe zip rar 7z apk dmg "
-                          "pdf doc docx xls xlsx ppt pptx");
+QString FileExtensions() {
+    return QStringLiteral("js css");
 }
 
-QString IgnoreUrls() { return MakerHomeUrl() + QStringLiteral("unwanted/*"); }
+QString IgnoreExtensions() {
+    return QStringLiteral(
+        "css ico jpg jpeg png gif bmp svg tif tiff webp js exe zip rar 7z apk dmg "
+        "pdf doc docx xls xlsx ppt pptx");
+}
 
-QString StartUrl() { return MakerHomeUrl(); }
+QString IgnoreUrls() {
+    return MakerHomeUrl() + QStringLiteral("unwanted/*");
+}
+
+QString StartUrl() {
+    return MakerHomeUrl();
+}
 
 QStringList AgentPresets() {
     return {

@@ -9,6 +9,8 @@ QString MakerHost() {
     return QStringLiteral(PELLUCOR_MAKER_HOST_DEFAULT);
 }
 
-QString MakerHomeUrl() { return QStringLiteral("https://%1/").arg(MakerHost()); }
+QString MakerHomeUrl() {
+    return QStringLiteral("https://%1/").arg(MakerHost());
+}
 
 } // namespace pellucor

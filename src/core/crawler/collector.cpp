@@ -16,8 +16,7 @@ namespace pellucor {
 TCollector::TCollector(CrawlState &state, CrawlHost &host, QObject *parent)
     : QThread(parent), m_state(state), m_host(host) {}
 
-template <typename T, typename Read>
-T TCollector::readFromHost(Read read) {
+template <typename T, typename Read> T TCollector::readFromHost(Read read) {
     T value{};
     m_host.onMainThread([&] { value = read(); });
     return value;
@@ -41,29 +40,35 @@ void TCollector::run() {
 
 void TCollector::CollectNow() {
     const bool recursive = readFromHost<bool>([this] { return m_host.recursive(); });
-    m_state.crawlOptions.FileExtensions = readFromHost<QString>([this] { return m_host.fileExtensions(); });
+    m_state.crawlOptions.FileExtensions =
+        readFromHost<QString>([this] { return m_host.fileExtensions(); });
     // One mask per line; an empty inner line is a mask too, which matches only empty text.
-    IgnoreURLS = SplitLines(TrimControl(readFromHost<QString>([this] { return m_host.ignoreUrlsText(); })));
+    IgnoreURLS =
+        SplitLines(TrimControl(readFromHost<QString>([this] { return m_host.ignoreUrlsText(); })));
 
     for (int i = 0; i < readFromHost<int>([this] { return m_host.startLineCount(); }); ++i) {
-        const QString line = TrimControl(readFromHost<QString>([this, i] { return m_host.startLine(i); }));
+        const QString line =
+            TrimControl(readFromHost<QString>([this, i] { return m_host.startLine(i); }));
         if (line.isEmpty())
             continue;
         MemoSatir = line;
         ListeyeEkle(line, QString(), true);
     }
 
-    for (qsizetype cursor = 0; cursor < m_state.urlList.size() && !m_state.stopRequested.isSet(); ++cursor) {
+    for (qsizetype cursor = 0; cursor < m_state.urlList.size() && !m_state.stopRequested.isSet();
+         ++cursor) {
         const QString url = m_state.urlList.at(cursor);
         MemoSatir = url;
         QString pageText;
         try {
-            const QString status = QStringLiteral("Loading %1... (%2)").arg(url, FormatCount(cursor + 1));
+            const QString status =
+                QStringLiteral("Loading %1... (%2)").arg(url, FormatCount(cursor + 1));
             m_host.onMainThread([&] { m_host.setActivity(status); });
-            pageText = FetchPage(url, m_state.crawlOptions, m_state.stopRequested, [this](const QString &location) {
-                const QString text = QStringLiteral("Redirecting %1...").arg(location);
-                m_host.onMainThread([&] { m_host.setActivity(text); });
-            });
+            pageText = FetchPage(
+                url, m_state.crawlOptions, m_state.stopRequested, [this](const QString &location) {
+                    const QString text = QStringLiteral("Redirecting %1...").arg(location);
+                    m_host.onMainThread([&] { m_host.setActivity(text); });
+                });
         } catch (...) {
             pageText.clear(); // a page that cannot be had is an empty page
         }
@@ -94,8 +99,8 @@ void TCollector::ListeyeEkle(const QString &offered, const QString &pageUrl, boo
         if (link.endsWith(QLatin1Char('.') + extension))
             ok = false;
     }
-    if (link.startsWith(QLatin1String("javascript:")) || link.startsWith(QLatin1String("mailto:")) ||
-        link.startsWith(QLatin1String("data:")))
+    if (link.startsWith(QLatin1String("javascript:")) ||
+        link.startsWith(QLatin1String("mailto:")) || link.startsWith(QLatin1String("data:")))
         ok = false;
 
     if (ok) {
@@ -117,8 +122,8 @@ void TCollector::ListeyeEkle(const QString &offered, const QString &pageUrl, boo
 }
 
 void TCollector::ScanFileLinks(const QString &pageText, const QString &pageUrl) {
-    const QStringList files = FileLinkCandidates(pageText, pageUrl, m_state.crawlOptions.FileExtensions,
-                                                 m_state.stopRequested);
+    const QStringList files = FileLinkCandidates(
+        pageText, pageUrl, m_state.crawlOptions.FileExtensions, m_state.stopRequested);
     for (const QString &file : files) {
         if (m_state.stopRequested.isSet())
             break;

@@ -35,8 +35,7 @@ protected:
 private:
     void AddFileLink(const QString &fileUrl);
     bool matchesIgnoreMask(const QString &url) const;
-    template <typename T, typename Read>
-    T readFromHost(Read read);
+    template <typename T, typename Read> T readFromHost(Read read);
 
     CrawlState &m_state;
     CrawlHost &m_host;

@@ -22,10 +22,10 @@ public:
     virtual void onMainThread(const std::function<void()> &step) = 0;
 
     // Read when the run begins.
-    virtual bool recursive() = 0;          // Recursive URL Scan
-    virtual QString fileExtensions() = 0;  // File Extensions, as typed
-    virtual QString ignoreUrlsText() = 0;  // Ignore URLs, the whole text
-    virtual int startLineCount() = 0;      // lines of the Start URLs box
+    virtual bool recursive() = 0;         // Recursive URL Scan
+    virtual QString fileExtensions() = 0; // File Extensions, as typed
+    virtual QString ignoreUrlsText() = 0; // Ignore URLs, the whole text
+    virtual int startLineCount() = 0;     // lines of the Start URLs box
     virtual QString startLine(int index) = 0;
 
     // Read while the run proceeds, so a change applies at once.
@@ -33,8 +33,8 @@ public:
     virtual qint64 fileLimit() = 0;    // at every added file
 
     // Told while the run proceeds.
-    virtual void urlListGrew(qsizetype count) = 0;   // after each append to UrlList
-    virtual void fileListGrew(qsizetype count) = 0;  // after each append to FileList
+    virtual void urlListGrew(qsizetype count) = 0;        // after each append to UrlList
+    virtual void fileListGrew(qsizetype count) = 0;       // after each append to FileList
     virtual void setFilesStatus(const QString &text) = 0; // "Total Files: n"
     virtual void setActivity(const QString &text) = 0;    // "Loading ...", "Redirecting ..."
 

@@ -7,8 +7,8 @@ namespace pellucor {
 // Options copied when a crawl starts; the downloader and Show Source use the copy of the last
 // Start, so options edited afterwards wait for the next run.
 struct CrawlOptions {
-    QString IgnoreExtensions;  // blank-separated, no dots; trimmed at Start
-    QString FileExtensions;    // blank-separated, no dots; copied by the run as it begins
+    QString IgnoreExtensions;     // blank-separated, no dots; trimmed at Start
+    QString FileExtensions;       // blank-separated, no dots; copied by the run as it begins
     int ConnectionTimeout = 5000; // milliseconds
     int ResponseTimeout = 5000;   // milliseconds
     QString Agent;

@@ -74,8 +74,9 @@ QStringList FileLinkCandidates(const QString &pageText, const QString &pageUrl,
 
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(unique.begin(), unique.end(),
-                     [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(unique.begin(), unique.end(), [&collator](const QString &a, const QString &b) {
+        return collator.compare(a, b) < 0;
+    });
     return unique;
 }
 

@@ -6,7 +6,9 @@
 namespace pellucor {
 
 std::function<bool()> StopHook(const StopRequested &stop) {
-    return [&stop] { return stop.isSet(); };
+    return [&stop] {
+        return stop.isSet();
+    };
 }
 
 QString FetchPage(const QString &url, const CrawlOptions &options, const StopRequested &stop,

@@ -91,7 +91,8 @@ QString RegistrableDomain(const QString &u) {
     if (prefix.isEmpty())
         return {};
     const qsizetype slash = u.indexOf(QLatin1Char('/'), prefix.size());
-    const QString host = slash < 0 ? u.mid(prefix.size()) : u.mid(prefix.size(), slash - prefix.size());
+    const QString host =
+        slash < 0 ? u.mid(prefix.size()) : u.mid(prefix.size(), slash - prefix.size());
     return prefix + RegistrableHost(host);
 }
 

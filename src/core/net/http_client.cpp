@@ -5,13 +5,12 @@
 
 #include <QMutex>
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
-
 #include <chrono>
+#include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 namespace pellucor {
 namespace {
@@ -126,32 +125,58 @@ CURLcode SslContextCallback(CURL *, void *sslContext, void *userdata) {
 
 const char *ReasonPhrase(long status) {
     switch (status) {
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Range Not Satisfiable";
-    case 429: return "Too Many Requests";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    default: return nullptr;
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 402:
+        return "Payment Required";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 407:
+        return "Proxy Authentication Required";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 410:
+        return "Gone";
+    case 411:
+        return "Length Required";
+    case 412:
+        return "Precondition Failed";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
+    case 416:
+        return "Range Not Satisfiable";
+    case 429:
+        return "Too Many Requests";
+    case 451:
+        return "Unavailable For Legal Reasons";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return nullptr;
     }
 }
 
@@ -222,8 +247,8 @@ HttpResult HttpClient::get(const QString &url, BodySink &sink) const {
     hop.options = &m_options;
     hop.sink = &sink;
     hop.easy = easy.get();
-    const QString caFile = m_options.extraCaFile.isEmpty() ? NetSettings::extraCaFile()
-                                                           : m_options.extraCaFile;
+    const QString caFile =
+        m_options.extraCaFile.isEmpty() ? NetSettings::extraCaFile() : m_options.extraCaFile;
     hop.caFile = caFile.toLocal8Bit();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray agent = m_options.userAgent.toUtf8();
@@ -233,7 +258,8 @@ HttpResult HttpClient::get(const QString &url, BodySink &sink) const {
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_DEFAULT));
+    curl_easy_setopt(e, CURLOPT_SSLVERSION,
+                     long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_DEFAULT));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!hop.caFile.isEmpty()) {
@@ -289,7 +315,8 @@ HttpResult HttpClient::get(const QString &url, BodySink &sink) const {
                 // Connecting is bounded by the connection time-out alone.
                 hop.touch();
             } else if (m_options.readTimeoutMs > 0 &&
-                       Clock::now() - hop.lastActivity >= std::chrono::milliseconds(m_options.readTimeoutMs)) {
+                       Clock::now() - hop.lastActivity >=
+                           std::chrono::milliseconds(m_options.readTimeoutMs)) {
                 readTimedOut = true;
                 break;
             }
@@ -327,7 +354,8 @@ HttpResult HttpClient::get(const QString &url, BodySink &sink) const {
             else if (hop.caFileFailed)
                 message = QStringLiteral("Unable to read the trusted CA file %1").arg(caFile);
             else
-                message = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+                message =
+                    QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
             Fail(result, failure, message);
             return result;
         }
@@ -341,11 +369,13 @@ HttpResult HttpClient::get(const QString &url, BodySink &sink) const {
         const QString target = QString::fromUtf8(location);
         if (++redirects > m_options.maxRedirects) {
             Fail(result, HttpFailure::TooManyRedirects,
-                 QStringLiteral("Maximum number of redirects exceeded (%1).").arg(m_options.maxRedirects));
+                 QStringLiteral("Maximum number of redirects exceeded (%1).")
+                     .arg(m_options.maxRedirects));
             return result;
         }
         if (!IsHttpUrl(target)) {
-            Fail(result, HttpFailure::InvalidUrl, QStringLiteral("Redirect to an unsupported address: %1").arg(target));
+            Fail(result, HttpFailure::InvalidUrl,
+                 QStringLiteral("Redirect to an unsupported address: %1").arg(target));
             return result;
         }
         if (m_options.onRedirect)

@@ -15,7 +15,9 @@ class BodySink {
 public:
     virtual ~BodySink() = default;
     virtual bool write(const char *data, qsizetype size) = 0;
-    virtual QString errorText() const { return QStringLiteral("Unable to store the received data"); }
+    virtual QString errorText() const {
+        return QStringLiteral("Unable to store the received data");
+    }
 };
 
 // Keeps the whole body in memory.
@@ -36,9 +38,9 @@ struct HttpOptions {
     int readTimeoutMs = 5000;    // longest wait with no bytes arriving; <= 0: none
     QString userAgent;
     int maxRedirects = 9;
-    bool decodeContent = true;   // offer gzip and deflate and decode them
-    QString extraCaFile;         // trusted in addition to the system's roots; empty: the default
-                                 // of NetSettings
+    bool decodeContent = true;      // offer gzip and deflate and decode them
+    QString extraCaFile;            // trusted in addition to the system's roots; empty: the default
+                                    // of NetSettings
     std::function<bool()> stopHook; // polled during the transfer; true cuts it off
     std::function<void(const QString &location)> onRedirect; // before each redirect is followed
     std::function<void(qint64 received, qint64 expected)> onProgress; // expected -1: unknown
@@ -46,11 +48,11 @@ struct HttpOptions {
 
 enum class HttpFailure {
     None,
-    InvalidUrl,       // not an http or https address
-    Connect,          // name resolution, refused or unreachable, connection time-out
-    Tls,              // handshake or certificate check
-    ReadTimeout,      // no bytes for readTimeoutMs
-    HttpStatus,       // status 400 and above
+    InvalidUrl,  // not an http or https address
+    Connect,     // name resolution, refused or unreachable, connection time-out
+    Tls,         // handshake or certificate check
+    ReadTimeout, // no bytes for readTimeoutMs
+    HttpStatus,  // status 400 and above
     TooManyRedirects,
     ClosedGracefully, // the server closed the connection without answering
     Stopped,          // cut off by stopHook
@@ -60,9 +62,9 @@ enum class HttpFailure {
 
 struct HttpResult {
     HttpFailure failure = HttpFailure::None;
-    QString error;       // a message fit for the user when failure != None
-    int status = 0;      // status of the last response, 0 when none arrived
-    QString finalUrl;    // the address after redirects
+    QString error;        // a message fit for the user when failure != None
+    int status = 0;       // status of the last response, 0 when none arrived
+    QString finalUrl;     // the address after redirects
     qint64 bodyBytes = 0; // bytes handed to the sink
 
     bool ok() const { return failure == HttpFailure::None; }

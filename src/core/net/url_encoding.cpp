@@ -26,8 +26,8 @@ QByteArray EncodeUrlForRequest(const QString &url) {
     const QByteArray rest = url.mid(pathStart).toUtf8();
     for (const char ch : rest) {
         const auto b = static_cast<unsigned char>(ch);
-        const bool keep = b > 0x20 && b < 0x7F && b != '"' && b != '<' && b != '>' &&
-                          b != '\\' && b != '^' && b != '`' && b != '{' && b != '|' && b != '}';
+        const bool keep = b > 0x20 && b < 0x7F && b != '"' && b != '<' && b != '>' && b != '\\' &&
+                          b != '^' && b != '`' && b != '{' && b != '|' && b != '}';
         if (keep) {
             encoded.append(ch);
         } else {

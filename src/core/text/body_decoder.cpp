@@ -30,7 +30,8 @@ QString Decode(QStringConverter::Encoding encoding, QByteArrayView bytes, bool *
 QString DecodeRaw(const QByteArray &body) {
     const bool utf8Bom = HasPrefix(body, {0xEF, 0xBB, 0xBF});
     bool failed = false;
-    QString text = Decode(QStringConverter::Utf8, QByteArrayView(body).sliced(utf8Bom ? 3 : 0), &failed);
+    QString text =
+        Decode(QStringConverter::Utf8, QByteArrayView(body).sliced(utf8Bom ? 3 : 0), &failed);
     if (!failed)
         return text;
     if (utf8Bom) {

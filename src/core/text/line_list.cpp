@@ -32,7 +32,9 @@ QString JoinLines(const QStringList &lines) {
     return text;
 }
 
-QString NormalizeLineBreaks(const QString &text) { return JoinLines(SplitLines(text)); }
+QString NormalizeLineBreaks(const QString &text) {
+    return JoinLines(SplitLines(text));
+}
 
 QString EncodeLineBreaks(const QString &text) {
     QString result = text;

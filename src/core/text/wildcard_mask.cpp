@@ -7,10 +7,13 @@ namespace {
 
 constexpr int kMaxWildcardRuns = 30;
 
-char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+char16_t FoldAscii(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
 
 [[noreturn]] void InvalidMask(const QString &mask, qsizetype zeroBasedPosition) {
-    throw Error(QStringLiteral("'%1' is an invalid mask at (%2)").arg(mask).arg(zeroBasedPosition + 1));
+    throw Error(
+        QStringLiteral("'%1' is an invalid mask at (%2)").arg(mask).arg(zeroBasedPosition + 1));
 }
 
 } // namespace
@@ -135,6 +138,8 @@ bool WildcardMask::matches(const QString &text) const {
     return e == count;
 }
 
-bool MatchesMask(const QString &text, const QString &mask) { return WildcardMask(mask).matches(text); }
+bool MatchesMask(const QString &text, const QString &mask) {
+    return WildcardMask(mask).matches(text);
+}
 
 } // namespace pellucor

@@ -1,5 +1,4 @@
 #include "core/text/body_decoder.h"
-
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +16,12 @@ TEST(DecodeFetchedBody, ChoosesTheEncodingAsPagesNeedIt) {
     const Case cases[] = {
         {"empty", QByteArray(), QString()},
         {"utf-8", QByteArray("caf\xC3\xA9"), QStringLiteral("caf\u00E9\r\n")},
-        {"utf-8 with bom", QByteArray("\xEF\xBB\xBF" "a\xC3\xA9"), QStringLiteral("a\u00E9\r\n")},
-        {"latin-1 falls back to 1252", QByteArray("caf\xE9 \x80"), QStringLiteral("caf\u00E9 \u20AC\r\n")},
+        {"utf-8 with bom",
+         QByteArray("\xEF\xBB\xBF"
+                    "a\xC3\xA9"),
+         QStringLiteral("a\u00E9\r\n")},
+        {"latin-1 falls back to 1252", QByteArray("caf\xE9 \x80"),
+         QStringLiteral("caf\u00E9 \u20AC\r\n")},
         {"utf-16 le", utf16le, QStringLiteral("h\u00E9\r\n")},
         {"utf-16 be", utf16be, QStringLiteral("h\u00E9\r\n")},
         {"lone lf", QByteArray("one\ntwo"), QStringLiteral("one\r\ntwo\r\n")},
@@ -30,7 +33,8 @@ TEST(DecodeFetchedBody, ChoosesTheEncodingAsPagesNeedIt) {
 }
 
 TEST(DecodeFetchedBody, KeepsAMarkedUtf8PageWithABadByte) {
-    const QString text = DecodeFetchedBody(QByteArray("\xEF\xBB\xBF" "ok \xFF end"));
+    const QString text = DecodeFetchedBody(QByteArray("\xEF\xBB\xBF"
+                                                      "ok \xFF end"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("ok "))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral(" end\r\n"))) << text.toStdString();
 }

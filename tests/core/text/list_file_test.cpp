@@ -1,10 +1,9 @@
 #include "core/error.h"
 #include "core/text/list_file.h"
+#include "support/qt_printers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,8 @@ TEST(ListFile, WritesBomAndCrLfAfterEveryLine) {
     WriteListFile(path, {QStringLiteral("http://a.test/ä"), QStringLiteral("http://b.test/")});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBFhttp://a.test/\xC3\xA4\r\nhttp://b.test/\r\n"));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("\xEF\xBB\xBFhttp://a.test/\xC3\xA4\r\nhttp://b.test/\r\n"));
 
     WriteListFile(path, {});
     file.close();
@@ -25,7 +25,8 @@ TEST(ListFile, WritesBomAndCrLfAfterEveryLine) {
 }
 
 TEST(ListFile, ReadsExportedAndPlainLists) {
-    EXPECT_EQ(ParseListText(QByteArray("\xEF\xBB\xBFhttp://a.test/\r\n\r\n  http://b.test/ \nhttp://c.test/")),
+    EXPECT_EQ(ParseListText(QByteArray(
+                  "\xEF\xBB\xBFhttp://a.test/\r\n\r\n  http://b.test/ \nhttp://c.test/")),
               QStringList({"http://a.test/", "http://b.test/", "http://c.test/"}));
     EXPECT_TRUE(ParseListText(QByteArray("\r\n \n")).isEmpty());
 }

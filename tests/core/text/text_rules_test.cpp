@@ -3,10 +3,9 @@
 #include "core/text/format_count.h"
 #include "core/text/line_list.h"
 #include "core/text/windows1252.h"
+#include "support/qt_printers.h"
 
 #include <QLocale>
-
-#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

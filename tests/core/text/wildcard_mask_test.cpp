@@ -1,6 +1,5 @@
 #include "core/error.h"
 #include "core/text/wildcard_mask.h"
-
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@ TEST(WildcardMask, MatchesWholeTexts) {
         {"http://site.test/unwanted/*", "http://site.test/wanted/x", false},
         {"*.pdf", "http://x.test/a.pdf", true},
         {"*.pdf", "http://x.test/a.pdf?x=1", false},
-        {"*.PDF", "http://x.test/a.pdf", true},        // ASCII letters ignore case
+        {"*.PDF", "http://x.test/a.pdf", true}, // ASCII letters ignore case
         {"http://x.test/?", "http://x.test/a", true},
         {"http://x.test/?", "http://x.test/", false},
         {"http://x.test/?", "http://x.test/ab", false},
@@ -27,13 +26,13 @@ TEST(WildcardMask, MatchesWholeTexts) {
         {"*[0-9].html", "http://x.test/pageA.html", false},
         {"*[!0-9].html", "http://x.test/pageA.html", true},
         {"*[!0-9].html", "http://x.test/page7.html", false},
-        {"*[a-c]", "B", true},                         // sets ignore ASCII case too
-        {"*[xyz-]", "a-", true},                       // "-" before "]" is a member
+        {"*[a-c]", "B", true},   // sets ignore ASCII case too
+        {"*[xyz-]", "a-", true}, // "-" before "]" is a member
         {"a*b*c", "aXXbYYc", true},
         {"a*b*c", "aXXbYY", false},
         {"*a*", "bab", true},
         {"**", "", true},
-        {"", "", true},                                // an empty mask matches only empty text
+        {"", "", true}, // an empty mask matches only empty text
         {"", "x", false},
         {"http://x.test/*", "HTTP://X.TEST/Y", true},
         {"a?c*", "abcdef", true},
@@ -52,7 +51,8 @@ TEST(WildcardMask, InvalidMasksRaiseWithTheirPosition) {
     const QString thirtyOne = QStringLiteral("a*").repeated(31);
     const QString thirty = QStringLiteral("a*").repeated(30);
     const Case cases[] = {
-        {QStringLiteral("http://x.test/[abc"), QStringLiteral("'http://x.test/[abc' is an invalid mask at (19)")},
+        {QStringLiteral("http://x.test/[abc"),
+         QStringLiteral("'http://x.test/[abc' is an invalid mask at (19)")},
         {QStringLiteral("x[]"), QStringLiteral("'x[]' is an invalid mask at (3)")},
         {QStringLiteral("x[!]"), QStringLiteral("'x[!]' is an invalid mask at (4)")},
         {QStringLiteral("x[-a]"), QStringLiteral("'x[-a]' is an invalid mask at (3)")},

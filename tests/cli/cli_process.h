@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <functional>
+
+namespace pellucor::test {
+
+// pellucor-cli run as a process of its own, the way scripts run it.
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs pellucor-cli with arguments; onStarted, when given, may act on the running process
+// (its pid) while the test waits for it to end.
+CliRun RunCli(const QStringList &arguments, const QByteArray &input = {},
+              const std::function<void(qint64 pid, const std::function<QByteArray()> &readErr)> &onStarted = {});
+
+} // namespace pellucor::test

@@ -1,0 +1,220 @@
+#include "core/app/defaults.h"
+#include "core/crawler/collector.h"
+#include "support/fixture_site.h"
+#include "support/qt_printers.h"
+#include "support/recording_crawl_host.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellucor;
+using pellucor::test::FixtureSite;
+using pellucor::test::RecordingCrawlHost;
+using pellucor::test::TestServer;
+
+namespace {
+
+struct Crawl {
+    CrawlState state;
+    RecordingCrawlHost host;
+    QString failure;
+
+    Crawl() {
+        state.crawlOptions.IgnoreExtensions = defaults::IgnoreExtensions();
+        state.crawlOptions.ConnectionTimeout = 2000;
+        state.crawlOptions.ResponseTimeout = 2000;
+        state.crawlOptions.Agent = QStringLiteral("PellucorTest");
+        host.fileExtensionsValue = QStringLiteral("pdf zip");
+    }
+
+    void run() {
+        TCollector collector(state, host);
+        collector.start();
+        collector.wait();
+        failure = collector.failureMessage();
+    }
+    QStringList urls() const { return state.urlList.entries(); }
+    QStringList files() const { return state.fileList.urls(); }
+};
+
+} // namespace
+
+TEST(Crawl, WalksTheSiteBreadthFirstWithinTheDomain) {
+    FixtureSite site;
+    Crawl crawl;
+    crawl.host.startLines = {site.site(QStringLiteral("/"))};
+    crawl.host.ignoreUrlsValue = site.site(QStringLiteral("/unwanted/*"));
+    crawl.run();
+
+    EXPECT_EQ(crawl.failure, QString());
+    EXPECT_EQ(crawl.urls(), QStringList({site.site("/"), site.site("/a.html"), site.www("/w.html"),
+                                         site.site("/b.html"), site.site("/c.html"),
+                                         site.site("/sitemap.xml"), site.site("/d.html")}));
+    EXPECT_EQ(crawl.files(), QStringList({site.site("/files/one.pdf"), site.site("/files/two.zip"),
+                                          site.www("/files/w.pdf"), site.site("/B.pdf"),
+                                          site.site("/files/three.pdf")}));
+    EXPECT_EQ(crawl.host.urlCount, 7);
+    EXPECT_EQ(crawl.host.fileCount, 5);
+    EXPECT_EQ(crawl.host.filesStatus, QStringLiteral("Total Files: 5"));
+    EXPECT_EQ(crawl.host.activities.first(),
+              QStringLiteral("Loading %1... (1)").arg(site.site("/")));
+    EXPECT_EQ(crawl.host.activities.last(),
+              QStringLiteral("Loading %1... (7)").arg(site.site("/d.html")));
+    EXPECT_EQ(crawl.host.endOfRunCalls, 1);
+    EXPECT_EQ(crawl.host.beeps, 1);
+    EXPECT_EQ(site.server.hits(QStringLiteral("/d.html")),
+              1); // the sitemap entry offered twice, visited once
+}
+
+TEST(Crawl, ScopeDecidesWhichHostsAreFollowed) {
+    FixtureSite site;
+    struct Case {
+        ScopeMode scope;
+        QStringList urls;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {ScopeMode::SubdomainNameOnly,
+         {site.site("/"), site.site("/a.html"), site.site("/b.html"), site.site("/c.html"),
+          site.site("/sitemap.xml"), site.site("/d.html")},
+         {site.site("/files/one.pdf"), site.site("/files/two.zip"), site.site("/B.pdf"),
+          site.site("/files/three.pdf")}},
+        {ScopeMode::AllDomainNames,
+         {site.site("/"), site.site("/a.html"), site.www("/w.html"), site.other("/o.html"),
+          site.site("/b.html"), site.site("/c.html"), site.site("/sitemap.xml"),
+          site.site("/d.html")},
+         {site.site("/files/one.pdf"), site.site("/files/two.zip"), site.www("/files/w.pdf"),
+          site.other("/files/o.pdf"), site.site("/B.pdf"), site.site("/files/three.pdf")}},
+    };
+    for (const Case &c : cases) {
+        Crawl crawl;
+        crawl.host.scope = c.scope;
+        crawl.host.startLines = {site.site(QStringLiteral("/"))};
+        crawl.host.ignoreUrlsValue = site.site(QStringLiteral("/unwanted/*"));
+        crawl.run();
+        EXPECT_EQ(crawl.urls(), c.urls) << int(c.scope);
+        EXPECT_EQ(crawl.files(), c.files) << int(c.scope);
+    }
+}
+
+TEST(Crawl, WithoutRecursionVisitsOnlyTheStartPages) {
+    FixtureSite site;
+    Crawl crawl;
+    crawl.host.recursiveValue = false;
+    crawl.host.startLines = {site.site(QStringLiteral("/")), site.site(QStringLiteral("/d.html"))};
+    crawl.run();
+    EXPECT_EQ(crawl.urls(), QStringList({site.site("/"), site.site("/d.html")}));
+    EXPECT_EQ(crawl.files(),
+              QStringList({site.site("/files/one.pdf"), site.site("/files/three.pdf")}));
+    EXPECT_EQ(site.server.requests().size(), 2);
+}
+
+TEST(Crawl, FileLimitEndsTheRunBeforeThePageLinksAreFollowed) {
+    FixtureSite site;
+    Crawl crawl;
+    crawl.host.fileLimitValue = 2;
+    crawl.host.startLines = {site.site(QStringLiteral("/"))};
+    crawl.run();
+    EXPECT_EQ(crawl.files(),
+              QStringList({site.site("/files/one.pdf"), site.site("/files/two.zip")}));
+    // /a.html reached the limit during its file scan, so its link to c.html was never offered.
+    EXPECT_EQ(crawl.urls(), QStringList({site.site("/"), site.site("/a.html"), site.www("/w.html"),
+                                         site.site("/unwanted/u.html"), site.site("/b.html")}));
+    EXPECT_TRUE(crawl.state.stopRequested.isSet());
+    EXPECT_EQ(site.server.hits(QStringLiteral("/w.html")), 0);
+    EXPECT_EQ(crawl.host.endOfRunCalls, 1);
+}
+
+TEST(Crawl, IgnoreMasksApplyToPagesAndFiles) {
+    FixtureSite site;
+    Crawl crawl;
+    crawl.host.startLines = {site.site(QStringLiteral("/"))};
+    crawl.host.ignoreUrlsValue = QStringLiteral("\r\n*/unwanted/*\r\n*.ZIP\r\n*/w.*\r\n");
+    crawl.run();
+    EXPECT_EQ(crawl.urls(),
+              QStringList({site.site("/"), site.site("/a.html"), site.site("/b.html"),
+                           site.site("/c.html"), site.site("/sitemap.xml"), site.site("/d.html")}));
+    EXPECT_EQ(crawl.files(), QStringList({site.site("/files/one.pdf"), site.site("/B.pdf"),
+                                          site.site("/files/three.pdf")}));
+}
+
+TEST(Crawl, AnInvalidMaskEndsTheRunAndStillRestoresTheWindow) {
+    FixtureSite site;
+    Crawl crawl;
+    crawl.host.startLines = {site.site(QStringLiteral("/"))};
+    crawl.host.ignoreUrlsValue = QStringLiteral("*/ok/*\n[abc");
+    crawl.run();
+    EXPECT_EQ(crawl.failure, QStringLiteral("'[abc' is an invalid mask at (5)"));
+    // The start address is exempt from the masks; the first file link met one.
+    EXPECT_EQ(crawl.urls(), QStringList{site.site("/")});
+    EXPECT_TRUE(crawl.files().isEmpty());
+    EXPECT_EQ(crawl.host.endOfRunCalls, 1);
+    EXPECT_EQ(crawl.host.beeps, 0);
+}
+
+TEST(Crawl, AdmissionRules) {
+    TestServer server;
+    const QString page = server.url(QStringLiteral("/dir/page.html"));
+    server.page(QStringLiteral("/dir/page.html"), QStringLiteral(R"html(
+<a href="page.html#top"> <a href="page.html"> <a href="style.css?v=2"> <a href="STYLE.CSS"> <a href="style.css">
+<a href="JavaScript:void(0)"> <a href="javascript:void(0)"> <a href="mailto:a@b.test"> <a href="data:text/html,x">
+<a href="HTTP://OTHER.TEST/"> <a href="x.html"> <a href="x.html"> <a href="/skip/me.html"> <a href="//cdn.test/">)html"));
+    Crawl crawl;
+    crawl.host.recursiveValue = true;
+    crawl.host.fileExtensionsValue = QString();
+    crawl.host.ignoreUrlsValue = QStringLiteral("*/skip/*");
+    crawl.host.startLines = {page};
+    crawl.run();
+    EXPECT_EQ(crawl.urls(),
+              QStringList({page, page + "#top", server.url("/dir/style.css?v=2"),
+                           server.url("/dir/STYLE.CSS"), server.url("/dir/JavaScript:void(0)"),
+                           server.url("/dir/HTTP://OTHER.TEST/"), server.url("/dir/x.html")}));
+}
+
+TEST(Crawl, StartLinesFollowTheSeedingRules) {
+    TestServer server;
+    Crawl crawl;
+    crawl.host.recursiveValue = false;
+    crawl.state.crawlOptions.IgnoreExtensions = QStringLiteral("pdf");
+    crawl.host.ignoreUrlsValue = QStringLiteral("*/masked/*");
+    crawl.host.startLines = {QStringLiteral("  %1  ").arg(server.url("/a.html")),
+                             QString(),
+                             QStringLiteral(" \t"),
+                             server.url("/a.html"),
+                             server.url("/b.pdf"),
+                             server.url("/masked/c.html")};
+    crawl.run();
+    // Blank lines skipped, blanks trimmed, the duplicate visited once, the ignored extension
+    // refused, and the mask not applied to start addresses.
+    EXPECT_EQ(crawl.urls(), QStringList({server.url("/a.html"), server.url("/masked/c.html")}));
+}
+
+TEST(Crawl, RedirectsAreShownWhileTheyHappen) {
+    TestServer server;
+    server.redirect(QStringLiteral("/"), QStringLiteral("/home.html"), 301);
+    server.page(QStringLiteral("/home.html"), QStringLiteral("<a href=\"f.zip\">"));
+    Crawl crawl;
+    crawl.host.startLines = {server.url(QStringLiteral("/"))};
+    crawl.run();
+    EXPECT_TRUE(crawl.host.activities.contains(
+        QStringLiteral("Redirecting %1...").arg(server.url("/home.html"))));
+    // Links resolve against the address that was asked for, not the redirect target.
+    EXPECT_EQ(crawl.files(), QStringList{server.url("/f.zip")});
+}
+
+TEST(Crawl, StopEndsTheRunAfterThePageInHand) {
+    FixtureSite site;
+    Crawl crawl;
+    crawl.host.startLines = {site.site(QStringLiteral("/"))};
+    crawl.host.onActivity = [&](const QString &text) {
+        if (text.endsWith(QStringLiteral("(3)")))
+            crawl.state.stopRequested.set();
+    };
+    crawl.run();
+    EXPECT_EQ(site.server.hits(QStringLiteral("/w.html")), 0); // cut off before it was asked for
+    EXPECT_EQ(site.server.hits(QStringLiteral("/b.html")), 0);
+    EXPECT_EQ(crawl.files(),
+              QStringList({site.site("/files/one.pdf"), site.site("/files/two.zip")}));
+    EXPECT_EQ(crawl.host.endOfRunCalls, 1);
+    EXPECT_EQ(crawl.host.beeps, 1);
+}
