@@ -1,5 +1,6 @@
 #include "cli/crawl_command.h"
 #include "cli/output.h"
+#include "cli/version_command.h"
 
 #include <QCoreApplication>
 
@@ -10,7 +11,8 @@ QString Usage() {
                           "Finds the files a website publishes and downloads them.\n"
                           "\n"
                           "Commands:\n"
-                          "  crawl     crawl sites and list the files found\n"
+                          "  crawl      crawl sites and list the files found\n"
+                          "  --version  show the program name and version\n"
                           "\n"
                           "Run \"pellucor-cli COMMAND --help\" for the options of a command.\n");
 }
@@ -26,6 +28,8 @@ int main(int argc, char *argv[]) {
         return arguments.isEmpty() ? 2 : 0;
     }
     const QString command = arguments.takeFirst();
+    if (command == QLatin1String("--version"))
+        return pellucor::cli::RunVersionCommand(QCoreApplication::applicationFilePath());
     if (command == QLatin1String("crawl"))
         return pellucor::cli::RunCrawlCommand(arguments);
     pellucor::cli::PrintError(QStringLiteral("Unknown command '%1'.\n\n").arg(command) + Usage());

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/app/defaults.h"
+#include "core/crawler/scope_mode.h"
+
+#include <QString>
+
+namespace pellucor {
+
+// Every option of the main window as its controls show it. A default-constructed record holds
+// the built-in values, except downloadDirectory, which depends on the desktop.
+//
+// The timeouts and the agent stay text: a stored value that is not valid is shown unchanged and
+// only rejected when a run starts. The two multi-line texts use CR LF between lines.
+struct AppOptions {
+    QString startUrl = defaults::StartUrl();
+    bool showOptions = false;
+    ScopeMode scope = ScopeMode::DomainNameOnly;
+    bool recursive = true;
+    QString connectionTimeout = QString::number(defaults::kConnectionTimeoutMs);
+    QString responseTimeout = QString::number(defaults::kResponseTimeoutMs);
+    QString agent = defaults::AgentPresets().constFirst();
+    QString fileExtensions = defaults::FileExtensions();
+    QString ignoreExtensions = defaults::IgnoreExtensions();
+    QString ignoreUrls = defaults::IgnoreUrls();
+    QString downloadDirectory;
+    qint64 minimumFilesize = defaults::kMinimumFilesize;
+    qint64 fileLimit = defaults::kFileLimit;
+    bool showErrors = true;
+    bool zlibCompression = true;
+
+    bool operator==(const AppOptions &) const = default;
+};
+
+} // namespace pellucor

@@ -1,0 +1,67 @@
+#include "core/app/ini_file.h"
+#include "support/qt_printers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pellucor;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void store(const QByteArray &contents) {
+        QFile file(m_path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    QByteArray contents() const {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path = m_dir.filePath(QStringLiteral("test.ini"));
+    IniFile m_file{m_path};
+};
+
+} // namespace
+
+TEST_F(IniFileTest, HandEditedFilesReadByCaseInsensitiveSectionAndKey) {
+    store("\xEF\xBB\xBF[Other]\r\n"
+          "Key=other section\r\n"
+          "[ SETTINGS ]\r\n"
+          "  key  =first=with equals \r\n"
+          "KEY=second\r\n"
+          "no equals sign\r\n"
+          "Empty=\r\n");
+    const QHash<QString, QString> values = m_file.readSection(QStringLiteral("Settings"));
+    EXPECT_EQ(values.value(QStringLiteral("key")), QStringLiteral("first=with equals "));
+    EXPECT_EQ(values.value(QStringLiteral("empty"), QStringLiteral("absent")), QString());
+    EXPECT_EQ(values.size(), 2);
+    EXPECT_TRUE(m_file.readSection(QStringLiteral("Missing")).isEmpty());
+}
+
+TEST_F(IniFileTest, WriteChangesTheFirstKeyOfItsSectionOnly) {
+    store("[Other]\r\n"
+          "Key=other section\r\n"
+          "[settings]\r\n"
+          "  key  =old\r\n"
+          "KEY=second\r\n");
+    m_file.write(QStringLiteral("Settings"), {{QStringLiteral("Key"), QStringLiteral("new")},
+                                              {QStringLiteral("Added"), QStringLiteral("a")}});
+    EXPECT_EQ(contents(), "[Other]\n"
+                          "Key=other section\n"
+                          "[settings]\n"
+                          "Key=new\n"
+                          "KEY=second\n"
+                          "Added=a\n");
+}
+
+TEST_F(IniFileTest, MissingSectionIsAddedAtTheEnd) {
+    store("[Other]\nA=1\n");
+    m_file.write(QStringLiteral("Settings"), {{QStringLiteral("B"), QStringLiteral("2")}});
+    EXPECT_EQ(contents(), "[Other]\nA=1\n\n[Settings]\nB=2\n");
+}

@@ -1,0 +1,365 @@
+#include "core/app/app_folders.h"
+#include "core/app/settings.h"
+#include "core/error.h"
+#include "support/qt_printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace pellucor;
+
+namespace {
+
+const QString kAgent = QStringLiteral(
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/87.0.4280.88 Safari/537.36");
+const QString kIgnoreExtensions =
+    QStringLiteral("css ico jpg jpeg png gif bmp svg tif tiff webp js exe zip rar 7z apk dmg pdf "
+                   "doc docx xls xlsx ppt pptx");
+
+class SettingsFile : public ::testing::Test {
+protected:
+    SettingsFile()
+        : m_path(m_dir.filePath(QStringLiteral("settings.ini"))),
+          m_desktop(m_dir.filePath(QStringLiteral("Desktop"))),
+          m_settings(m_path, [this] { return DefaultDownloadFolder(m_desktop); }) {}
+
+    void store(const QByteArray &contents) {
+        QFile file(m_path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    // The file with one stored key, or with the section alone.
+    void storeKey(const QString &key, const std::optional<QString> &value) {
+        store("[Settings]\n" + (value ? (key + QLatin1Char('=') + *value).toUtf8() + '\n' : ""));
+    }
+    QByteArray contents() const {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    QString m_desktop;
+    Settings m_settings;
+};
+
+} // namespace
+
+TEST_F(SettingsFile, WithoutAFileEveryOptionHasItsBuiltInValue) {
+    const AppOptions options = m_settings.load();
+    EXPECT_EQ(options.startUrl, QStringLiteral("https://www.kestrix.example/"));
+    EXPECT_FALSE(options.showOptions);
+    EXPECT_EQ(options.scope, ScopeMode::DomainNameOnly);
+    EXPECT_TRUE(options.recursive);
+    EXPECT_EQ(options.connectionTimeout, QStringLiteral("5000"));
+    EXPECT_EQ(options.responseTimeout, QStringLiteral("5000"));
+    EXPECT_EQ(options.agent, kAgent);
+    EXPECT_EQ(options.fileExtensions, QStringLiteral("js css"));
+    EXPECT_EQ(options.ignoreExtensions, kIgnoreExtensions);
+    EXPECT_EQ(options.ignoreUrls, QStringLiteral("https://www.kestrix.example/unwanted/*"));
+    EXPECT_EQ(options.downloadDirectory, m_desktop + QStringLiteral("/WebsiteDownloads"));
+    EXPECT_EQ(options.minimumFilesize, 1024);
+    EXPECT_EQ(options.fileLimit, 9999);
+    EXPECT_TRUE(options.showErrors);
+    EXPECT_TRUE(options.zlibCompression);
+    EXPECT_FALSE(QFileInfo::exists(m_path)); // reading creates nothing
+}
+
+TEST_F(SettingsFile, FirstStartLeavesRecursiveAndTheDownloadFolderInTheFile) {
+    m_settings.writeStartUpValues(m_settings.load());
+    EXPECT_EQ(contents(), "[Settings]\nRecursive=1\nDownloadDirectory=" + m_desktop.toUtf8() +
+                              "/WebsiteDownloads\n");
+
+    // The next start keeps the stored folder even though the default would now move on.
+    QDir().mkpath(m_desktop + QStringLiteral("/WebsiteDownloads"));
+    const AppOptions options = m_settings.load();
+    EXPECT_EQ(options.downloadDirectory, m_desktop + QStringLiteral("/WebsiteDownloads"));
+    m_settings.writeStartUpValues(options);
+    EXPECT_EQ(contents(), "[Settings]\nRecursive=1\nDownloadDirectory=" + m_desktop.toUtf8() +
+                              "/WebsiteDownloads\n");
+}
+
+TEST_F(SettingsFile, CheckMarksCompareExactly) {
+    const struct {
+        const char *key;
+        std::optional<QString> stored;
+        bool AppOptions::*field;
+        bool expected;
+    } cases[] = {
+        {"ShowOptions", "1", &AppOptions::showOptions, true},
+        {"ShowOptions", "0", &AppOptions::showOptions, false},
+        {"ShowOptions", "ON", &AppOptions::showOptions, false},
+        {"ShowOptions", std::nullopt, &AppOptions::showOptions, false},
+        {"Recursive", "0", &AppOptions::recursive, false},
+        {"Recursive", "1", &AppOptions::recursive, true},
+        {"Recursive", "no", &AppOptions::recursive, true},
+        {"Recursive", "", &AppOptions::recursive, true},
+        {"Recursive", std::nullopt, &AppOptions::recursive, true},
+        {"ShowErrors", "OFF", &AppOptions::showErrors, false},
+        {"ShowErrors", "off", &AppOptions::showErrors, true},
+        {"ShowErrors", "0", &AppOptions::showErrors, true},
+        {"ShowErrors", std::nullopt, &AppOptions::showErrors, true},
+        {"ZlibCompression", "OFF", &AppOptions::zlibCompression, false},
+        {"ZlibCompression", "Off", &AppOptions::zlibCompression, true},
+        {"ZlibCompression", "ON", &AppOptions::zlibCompression, true},
+    };
+    for (const auto &c : cases) {
+        storeKey(QString::fromLatin1(c.key), c.stored);
+        EXPECT_EQ(m_settings.load().*c.field, c.expected)
+            << c.key << "=" << c.stored.value_or(QStringLiteral("(absent)")).toStdString();
+    }
+}
+
+TEST_F(SettingsFile, ScopePairSelectsOneRadioButton) {
+    const struct {
+        std::optional<QString> domainOnly;
+        std::optional<QString> subDomainOnly;
+        ScopeMode expected;
+    } cases[] = {
+        {std::nullopt, std::nullopt, ScopeMode::DomainNameOnly},
+        {"1", "0", ScopeMode::DomainNameOnly},
+        {"0", "1", ScopeMode::SubdomainNameOnly},
+        {"1", "1", ScopeMode::SubdomainNameOnly},
+        {"0", "0", ScopeMode::AllDomainNames},
+        {"0", std::nullopt, ScopeMode::DomainNameOnly},
+        {"yes", "no", ScopeMode::DomainNameOnly},
+    };
+    for (const auto &c : cases) {
+        QByteArray file = "[Settings]\n";
+        if (c.domainOnly)
+            file += "DomainOnly=" + c.domainOnly->toUtf8() + '\n';
+        if (c.subDomainOnly)
+            file += "SubDomainOnly=" + c.subDomainOnly->toUtf8() + '\n';
+        store(file);
+        EXPECT_EQ(m_settings.load().scope, c.expected) << file.toStdString();
+    }
+
+    for (ScopeMode scope :
+         {ScopeMode::AllDomainNames, ScopeMode::SubdomainNameOnly, ScopeMode::DomainNameOnly}) {
+        m_settings.writeScope(scope);
+        EXPECT_EQ(m_settings.load().scope, scope);
+    }
+}
+
+TEST_F(SettingsFile, IntegersReadDecimalOrHexWithTheirDefaults) {
+    const struct {
+        const char *key;
+        std::optional<QString> stored;
+        qint64 AppOptions::*field;
+        qint64 expected;
+    } cases[] = {
+        {"MinimumFilesize", "2048", &AppOptions::minimumFilesize, 2048},
+        {"MinimumFilesize", "0", &AppOptions::minimumFilesize, 0},
+        {"MinimumFilesize", "-5", &AppOptions::minimumFilesize, -5},
+        {"MinimumFilesize", "0X1f", &AppOptions::minimumFilesize, 31},
+        {"MinimumFilesize", "0x", &AppOptions::minimumFilesize, 1024},
+        {"MinimumFilesize", "0x1G", &AppOptions::minimumFilesize, 1024},
+        {"MinimumFilesize", "12kB", &AppOptions::minimumFilesize, 1024},
+        {"MinimumFilesize", "", &AppOptions::minimumFilesize, 1024},
+        {"MinimumFilesize", "2147483647", &AppOptions::minimumFilesize, 2147483647},
+        {"MinimumFilesize", "2147483648", &AppOptions::minimumFilesize, 1024},
+        {"MinimumFilesize", "0x80000000", &AppOptions::minimumFilesize, 1024},
+        {"MinimumFilesize", std::nullopt, &AppOptions::minimumFilesize, 1024},
+        {"FileLimit", "0", &AppOptions::fileLimit, 1},
+        {"FileLimit", "0x10", &AppOptions::fileLimit, 16},
+        {"FileLimit", "250", &AppOptions::fileLimit, 250},
+        {"FileLimit", "-3", &AppOptions::fileLimit, 1},
+        {"FileLimit", "1000000000", &AppOptions::fileLimit, 999999999},
+        {"FileLimit", "many", &AppOptions::fileLimit, 9999},
+        {"FileLimit", std::nullopt, &AppOptions::fileLimit, 9999},
+    };
+    for (const auto &c : cases) {
+        storeKey(QString::fromLatin1(c.key), c.stored);
+        EXPECT_EQ(m_settings.load().*c.field, c.expected)
+            << c.key << "=" << c.stored.value_or(QStringLiteral("(absent)")).toStdString();
+    }
+}
+
+TEST_F(SettingsFile, TextsAreTakenAsStoredAndEmptyBringsBackTheDefault) {
+    const struct {
+        const char *key;
+        QString stored;
+        QString AppOptions::*field;
+        QString expected;
+    } cases[] = {
+        {"StartURL", "http://a.test/#13#10http://b.test/", &AppOptions::startUrl,
+         "http://a.test/\r\nhttp://b.test/"},
+        {"StartURL", "http://a.test/x#13#10y", &AppOptions::startUrl, "http://a.test/x\r\ny"},
+        {"StartURL", "", &AppOptions::startUrl, "https://www.kestrix.example/"},
+        {"IgnoreURLs", "*.test/a/*#13#10*.test/b/*", &AppOptions::ignoreUrls,
+         "*.test/a/*\r\n*.test/b/*"},
+        {"IgnoreURLs", "", &AppOptions::ignoreUrls, "https://www.kestrix.example/unwanted/*"},
+        {"ConnectionTimeout", "abc", &AppOptions::connectionTimeout, "abc"},
+        {"ConnectionTimeout", "", &AppOptions::connectionTimeout, "5000"},
+        {"ResponseTimeout", " 7000 ", &AppOptions::responseTimeout, " 7000 "},
+        {"ResponseTimeout", "", &AppOptions::responseTimeout, "5000"},
+        {"Agent", "Bot/1.0 (a=b)", &AppOptions::agent, "Bot/1.0 (a=b)"},
+        {"Agent", "", &AppOptions::agent, kAgent},
+        {"FileExtensions", "pdf zip", &AppOptions::fileExtensions, "pdf zip"},
+        {"FileExtensions", "", &AppOptions::fileExtensions, "js css"},
+        {"FileExtensions", "#13#10", &AppOptions::fileExtensions, "#13#10"},
+        {"IgnoreExtensions", "css", &AppOptions::ignoreExtensions, "css"},
+        {"IgnoreExtensions", "", &AppOptions::ignoreExtensions, kIgnoreExtensions},
+        {"DownloadDirectory", "/data/Ünïcode dl", &AppOptions::downloadDirectory,
+         "/data/Ünïcode dl"},
+        {"DownloadDirectory", "", &AppOptions::downloadDirectory,
+         m_desktop + QStringLiteral("/WebsiteDownloads")},
+    };
+    for (const auto &c : cases) {
+        storeKey(QString::fromLatin1(c.key), c.stored);
+        EXPECT_EQ(m_settings.load().*c.field, c.expected) << c.key << "=" << c.stored.toStdString();
+    }
+}
+
+TEST_F(SettingsFile, EachWriteStoresItsKeyInItsOwnForm) {
+    const struct {
+        std::function<void(const Settings &)> write;
+        const char *lines;
+    } cases[] = {
+        {[](const Settings &s) { s.writeStartUrl("http://a.test/\r\nhttp://b.test/"); },
+         "StartURL=http://a.test/#13#10http://b.test/\n"},
+        {[](const Settings &s) { s.writeShowOptions(true); }, "ShowOptions=1\n"},
+        {[](const Settings &s) { s.writeScope(ScopeMode::DomainNameOnly); },
+         "DomainOnly=1\nSubDomainOnly=0\n"},
+        {[](const Settings &s) { s.writeScope(ScopeMode::SubdomainNameOnly); },
+         "DomainOnly=0\nSubDomainOnly=1\n"},
+        {[](const Settings &s) { s.writeScope(ScopeMode::AllDomainNames); },
+         "DomainOnly=0\nSubDomainOnly=0\n"},
+        {[](const Settings &s) { s.writeRecursive(false); }, "Recursive=0\n"},
+        {[](const Settings &s) { s.writeConnectionTimeout(" 50 "); }, "ConnectionTimeout= 50 \n"},
+        {[](const Settings &s) { s.writeResponseTimeout("9000"); }, "ResponseTimeout=9000\n"},
+        {[](const Settings &s) { s.writeAgent("Bot/2"); }, "Agent=Bot/2\n"},
+        {[](const Settings &s) { s.writeFileExtensions("pdf"); }, "FileExtensions=pdf\n"},
+        {[](const Settings &s) { s.writeIgnoreExtensions("js"); }, "IgnoreExtensions=js\n"},
+        {[](const Settings &s) { s.writeIgnoreUrls("a\r\nb"); }, "IgnoreURLs=a#13#10b\n"},
+        {[](const Settings &s) { s.writeDownloadDirectory("/dl"); }, "DownloadDirectory=/dl\n"},
+        {[](const Settings &s) { s.writeMinimumFilesize(0); }, "MinimumFilesize=0\n"},
+        {[](const Settings &s) { s.writeFileLimit(16); }, "FileLimit=16\n"},
+        {[](const Settings &s) { s.writeShowErrors(false); }, "ShowErrors=OFF\n"},
+        {[](const Settings &s) { s.writeZlibCompression(true); }, "ZlibCompression=ON\n"},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(m_path);
+        c.write(m_settings);
+        EXPECT_EQ(contents(), QByteArray("[Settings]\n") + c.lines);
+    }
+}
+
+TEST_F(SettingsFile, WritesKeepOtherKeysLinesAndTheirOrder) {
+    store("; written by hand\n"
+          "[Settings]\n"
+          "Agent=Bot/1\n"
+          "Recursive=1\n"
+          "Unknown=kept\n"
+          "\n"
+          "[Other]\n"
+          "Recursive=1\n");
+    m_settings.writeRecursive(false);
+    m_settings.writeFileLimit(5);
+    EXPECT_EQ(contents(), "; written by hand\n"
+                          "[Settings]\n"
+                          "Agent=Bot/1\n"
+                          "Recursive=0\n"
+                          "Unknown=kept\n"
+                          "FileLimit=5\n"
+                          "\n"
+                          "[Other]\n"
+                          "Recursive=1\n");
+}
+
+TEST_F(SettingsFile, EveryOptionRoundTripsThroughTheFile) {
+    AppOptions written;
+    written.startUrl = QStringLiteral("http://a.test/\r\nhttp://b.test/");
+    written.showOptions = true;
+    written.scope = ScopeMode::AllDomainNames;
+    written.recursive = false;
+    written.connectionTimeout = QStringLiteral("1500");
+    written.responseTimeout = QStringLiteral("x");
+    written.agent = QStringLiteral("Bot/3");
+    written.fileExtensions = QStringLiteral("pdf zip");
+    written.ignoreExtensions = QStringLiteral("png");
+    written.ignoreUrls = QStringLiteral("*/private/*\r\n*/tmp/*");
+    written.downloadDirectory = QStringLiteral("/srv/downloads");
+    written.minimumFilesize = 0;
+    written.fileLimit = 3;
+    written.showErrors = false;
+    written.zlibCompression = false;
+
+    m_settings.writeStartUrl(written.startUrl);
+    m_settings.writeShowOptions(written.showOptions);
+    m_settings.writeScope(written.scope);
+    m_settings.writeRecursive(written.recursive);
+    m_settings.writeConnectionTimeout(written.connectionTimeout);
+    m_settings.writeResponseTimeout(written.responseTimeout);
+    m_settings.writeAgent(written.agent);
+    m_settings.writeFileExtensions(written.fileExtensions);
+    m_settings.writeIgnoreExtensions(written.ignoreExtensions);
+    m_settings.writeIgnoreUrls(written.ignoreUrls);
+    m_settings.writeDownloadDirectory(written.downloadDirectory);
+    m_settings.writeMinimumFilesize(written.minimumFilesize);
+    m_settings.writeFileLimit(written.fileLimit);
+    m_settings.writeShowErrors(written.showErrors);
+    m_settings.writeZlibCompression(written.zlibCompression);
+
+    EXPECT_EQ(m_settings.load(), written);
+    // Replacing the file leaves no temporary file behind.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("settings.ini")});
+}
+
+TEST_F(SettingsFile, LineBreaksNeverSpillIntoAnotherLine) {
+    // A text edit joins lines with LF; a stray CR may come from pasted text.
+    m_settings.writeStartUrl(QStringLiteral("http://a.test/\nhttp://b.test/\rhttp://c.test/"));
+    m_settings.writeIgnoreUrls(QStringLiteral("x\n"));
+    m_settings.writeAgent(QStringLiteral("Bot\r\n[Settings]\nRecursive=0"));
+    EXPECT_EQ(contents(), "[Settings]\n"
+                          "StartURL=http://a.test/#13#10http://b.test/#13#10http://c.test/\n"
+                          "IgnoreURLs=x#13#10\n"
+                          "Agent=Bot [Settings] Recursive=0\n");
+    const AppOptions options = m_settings.load();
+    EXPECT_EQ(options.startUrl,
+              QStringLiteral("http://a.test/\r\nhttp://b.test/\r\nhttp://c.test/"));
+    EXPECT_EQ(options.ignoreUrls, QStringLiteral("x\r\n"));
+    EXPECT_TRUE(options.recursive);
+}
+
+TEST_F(SettingsFile, LongValuesAreReadWhole) {
+    QStringList urls;
+    for (int i = 0; i < 4000; ++i)
+        urls.append(QStringLiteral("https://site%1.test/some/long/path/page.html").arg(i));
+    const QString text = urls.join(QStringLiteral("\r\n"));
+    ASSERT_GT(text.size(), 100000);
+
+    m_settings.writeStartUrl(text);
+    m_settings.writeRecursive(false); // a later write of another key keeps the list whole
+    EXPECT_EQ(m_settings.load().startUrl, text);
+}
+
+TEST_F(SettingsFile, RefusedWriteRaisesWithTheFullPath) {
+    const QString inMissingFolder = m_dir.filePath(QStringLiteral("missing/settings.ini"));
+    const QString isFolder = m_dir.filePath(QStringLiteral("folder.ini"));
+    QDir().mkpath(isFolder);
+    for (const QString &path : {inMissingFolder, isFolder}) {
+        const Settings settings(path, [] { return QString(); });
+        try {
+            settings.writeRecursive(true);
+            ADD_FAILURE() << path.toStdString() << ": no error";
+        } catch (const Error &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Unable to write to ") + path);
+        }
+    }
+}
+
+TEST_F(SettingsFile, ResetToDefaultsDeletesTheFile) {
+    m_settings.writeShowErrors(false);
+    EXPECT_TRUE(m_settings.deleteFile());
+    EXPECT_FALSE(QFileInfo::exists(m_path));
+    EXPECT_TRUE(m_settings.load().showErrors);
+    EXPECT_TRUE(m_settings.deleteFile()); // nothing left to delete is no failure
+}
