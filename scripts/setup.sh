@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(
   cmake g++ pkg-config make
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-svg-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-svg-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libpcre2-dev libpsl-dev publicsuffix
   libcpp-httplib-dev libgtest-dev
-  openssl xvfb xauth fonts-dejavu-core libgl-dev
+  openssl ca-certificates xvfb xauth fonts-dejavu-core libgl-dev
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "cli/argument_reader.h"
 #include "cli/console_crawl_host.h"
+#include "cli/download_command.h"
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/usage_error.h"
@@ -16,6 +17,8 @@
 
 #include <QFile>
 
+#include <climits>
+
 namespace pellucor::cli {
 namespace {
 
@@ -25,6 +28,8 @@ struct CrawlArguments {
     QString urlListPath;
     QString fileListPath;
     bool quiet = false;
+    bool download = false; // --download: fetch every file found once the crawl is over
+    DownloadSettings downloadSettings;
 };
 
 ScopeMode ParseScope(const QString &text) {
@@ -55,9 +60,11 @@ CrawlArguments Parse(const QStringList &arguments) {
     parsed.inputs.fileLimit = defaults::kFileLimit;
     parsed.options.IgnoreExtensions = defaults::IgnoreExtensions();
     parsed.options.Agent = defaults::AgentPresets().constFirst();
+    parsed.downloadSettings.minimumFilesize = defaults::kMinimumFilesize;
 
     ArgumentReader reader(arguments);
     QStringList startLines;
+    bool minimumGiven = false;
     bool operandsOnly = false;
     while (!reader.atEnd()) {
         const QString argument = reader.next();
@@ -75,9 +82,9 @@ CrawlArguments Parse(const QStringList &arguments) {
         if (name == QLatin1String("--")) {
             operandsOnly = true;
         } else if (name == QLatin1String("--ext")) {
-            parsed.inputs.fileExtensions = value();
+            parsed.inputs.fileExtensions = value().toLower(); // as the window's box forces
         } else if (name == QLatin1String("--ignore-ext")) {
-            parsed.options.IgnoreExtensions = TrimControl(value());
+            parsed.options.IgnoreExtensions = TrimControl(value().toLower());
         } else if (name == QLatin1String("--ignore-urls")) {
             parsed.inputs.ignoreUrlsText = ReadTextFile(value());
         } else if (name == QLatin1String("--scope")) {
@@ -101,12 +108,23 @@ CrawlArguments Parse(const QStringList &arguments) {
             parsed.fileListPath = value();
         } else if (name == QLatin1String("--ca-file")) {
             NetSettings::setExtraCaFile(value());
+        } else if (name == QLatin1String("--download")) {
+            parsed.download = true;
+            parsed.downloadSettings.location = value();
+        } else if (name == QLatin1String("--min-size")) {
+            parsed.downloadSettings.minimumFilesize =
+                ArgumentReader::integer(name, value(), LLONG_MIN, LLONG_MAX);
+            minimumGiven = true;
         } else if (name == QLatin1String("-q") || name == QLatin1String("--quiet")) {
             parsed.quiet = true;
         } else {
             throw UsageError(QStringLiteral("Unknown option %1.").arg(argument));
         }
     }
+
+    if (minimumGiven && !parsed.download)
+        throw UsageError(QStringLiteral("--min-size needs --download."));
+    parsed.downloadSettings.quiet = parsed.quiet;
 
     // The arguments are the lines of the Start URLs box, with the Start button's rules.
     QString text = startLines.join(QLatin1String("\r\n"));
@@ -148,6 +166,8 @@ QString CrawlUsage() {
         "line)\n"
         "  --file-list FILE             write the File List in the same format\n"
         "                               (default: standard output, one URL per line)\n"
+        "  --download DIR               then download every file found into DIR\n"
+        "  --min-size BYTES             with --download: Minimum Filesize (default: 1024)\n"
         "  --ca-file FILE               trust this CA besides the system's roots\n"
         "  -q, --quiet                  no progress on standard error\n"
         "  --help                       show this help\n");
@@ -187,6 +207,17 @@ int RunCrawlCommand(const QStringList &arguments) {
     } catch (const Error &error) {
         PrintError(error.message() + QLatin1Char('\n'));
         exitCode = 1;
+    }
+
+    // A stop with fewer files than the limit came from an interrupt: the user wants out. The
+    // file limit stops the crawl too, and then the download goes ahead like Download would.
+    const bool interrupted =
+        state.stopRequested.isSet() && state.fileList.size() < parsed.inputs.fileLimit;
+    if (parsed.download && collector.failureMessage().isEmpty() && !interrupted) {
+        state.stopRequested.clear();
+        const int downloadCode = RunConsoleDownload(state, parsed.downloadSettings);
+        if (exitCode == 0)
+            exitCode = downloadCode;
     }
     return exitCode;
 }

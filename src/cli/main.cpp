@@ -1,4 +1,5 @@
 #include "cli/crawl_command.h"
+#include "cli/download_command.h"
 #include "cli/output.h"
 #include "cli/version_command.h"
 
@@ -12,6 +13,7 @@ QString Usage() {
                           "\n"
                           "Commands:\n"
                           "  crawl      crawl sites and list the files found\n"
+                          "  download   download the files of a list of URLs\n"
                           "  --version  show the program name and version\n"
                           "\n"
                           "Run \"pellucor-cli COMMAND --help\" for the options of a command.\n");
@@ -32,6 +34,8 @@ int main(int argc, char *argv[]) {
         return pellucor::cli::RunVersionCommand(QCoreApplication::applicationFilePath());
     if (command == QLatin1String("crawl"))
         return pellucor::cli::RunCrawlCommand(arguments);
+    if (command == QLatin1String("download"))
+        return pellucor::cli::RunDownloadCommand(arguments);
     pellucor::cli::PrintError(QStringLiteral("Unknown command '%1'.\n\n").arg(command) + Usage());
     return 2;
 }

@@ -3,12 +3,11 @@
 #include "support/qt_printers.h"
 
 #include <QFile>
-#include <httplib.h>
 #include <QTemporaryDir>
 
 #include <csignal>
-
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 using namespace pellucor::test;
 
@@ -39,26 +38,32 @@ TEST(CliCrawl, CrawlsASiteAndWritesBothLists) {
     maskFile.write(site.site(QStringLiteral("/unwanted/*\n")).toUtf8());
     maskFile.close();
 
-    const CliRun run = RunCli({"crawl", "--ext", "pdf zip", "--ignore-urls", masks, "--url-list", urls, "--file-list",
-                               files, site.site(QStringLiteral("/"))});
+    const CliRun run = RunCli({"crawl", "--ext", "pdf zip", "--ignore-urls", masks, "--url-list",
+                               urls, "--file-list", files, site.site(QStringLiteral("/"))});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(ReadFile(urls), ListFile({site.site("/"), site.site("/a.html"), site.www("/w.html"), site.site("/b.html"),
-                                        site.site("/c.html"), site.site("/sitemap.xml"), site.site("/d.html")}));
-    EXPECT_EQ(ReadFile(files), ListFile({site.site("/files/one.pdf"), site.site("/files/two.zip"), site.www("/files/w.pdf"),
-                                         site.site("/B.pdf"), site.site("/files/three.pdf")}));
+    EXPECT_EQ(ReadFile(urls), ListFile({site.site("/"), site.site("/a.html"), site.www("/w.html"),
+                                        site.site("/b.html"), site.site("/c.html"),
+                                        site.site("/sitemap.xml"), site.site("/d.html")}));
+    EXPECT_EQ(ReadFile(files), ListFile({site.site("/files/one.pdf"), site.site("/files/two.zip"),
+                                         site.www("/files/w.pdf"), site.site("/B.pdf"),
+                                         site.site("/files/three.pdf")}));
     EXPECT_TRUE(run.out.isEmpty());
     // Not a terminal: progress comes as plain lines.
-    EXPECT_TRUE(run.err.contains(QStringLiteral("Loading %1... (1)").arg(site.site("/")).toUtf8())) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Loading %1... (1)").arg(site.site("/")).toUtf8()))
+        << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("Total URLs: 7 | Total Files: 5")) << run.err.toStdString();
 }
 
 TEST(CliCrawl, ListsFilesOnStandardOutputAndAddsTheScheme) {
     FixtureSite site;
     // The first line gets "http://" like the Start button gives it; options as --name=value.
-    const QString start = site.site(QStringLiteral("/d.html")).mid(QStringLiteral("http://").size());
-    const CliRun run = RunCli({"crawl", "-q", "--no-recursive", "--ext=pdf", start, site.site(QStringLiteral("/b.html"))});
+    const QString start =
+        site.site(QStringLiteral("/d.html")).mid(QStringLiteral("http://").size());
+    const CliRun run = RunCli({"crawl", "-q", "--no-recursive", "--ext=pdf", start,
+                               site.site(QStringLiteral("/b.html"))});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, (site.site("/files/three.pdf") + "\n" + site.site("/B.pdf") + "\n").toUtf8());
+    EXPECT_EQ(run.out,
+              (site.site("/files/three.pdf") + "\n" + site.site("/B.pdf") + "\n").toUtf8());
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 }
 
@@ -70,12 +75,15 @@ TEST(CliCrawl, RejectsBadArgumentsWithUsage) {
     const Case cases[] = {
         {{"crawl"}, "Please enter Start URL!"},
         {{"crawl", " ", ""}, "Please enter Start URL!"},
-        {{"crawl", "--file-limit", "0", "http://x.test/"}, "--file-limit must lie between 1 and 999999999."},
-        {{"crawl", "--connect-timeout", "5s", "http://x.test/"}, "'5s' is not a valid integer value"},
+        {{"crawl", "--file-limit", "0", "http://x.test/"},
+         "--file-limit must lie between 1 and 999999999."},
+        {{"crawl", "--connect-timeout", "5s", "http://x.test/"},
+         "'5s' is not a valid integer value"},
         {{"crawl", "--scope", "planet", "http://x.test/"}, "Unknown scope 'planet'"},
         {{"crawl", "--bogus", "http://x.test/"}, "Unknown option --bogus."},
         {{"crawl", "http://x.test/", "--agent"}, "Option --agent needs a value."},
-        {{"crawl", "--ignore-urls", "/no/such/file", "http://x.test/"}, "Cannot open file \"/no/such/file\""},
+        {{"crawl", "--ignore-urls", "/no/such/file", "http://x.test/"},
+         "Cannot open file \"/no/such/file\""},
     };
     for (const Case &c : cases) {
         const CliRun run = RunCli(c.arguments);
@@ -94,34 +102,40 @@ TEST(CliCrawl, AnInvalidMaskFailsAfterWritingTheLists) {
     ASSERT_TRUE(maskFile.open(QIODevice::WriteOnly));
     maskFile.write("[unclosed\n");
     maskFile.close();
-    const CliRun run = RunCli({"crawl", "--ext", "pdf", "--ignore-urls", masks, "--url-list", urls, site.site("/")});
+    const CliRun run = RunCli(
+        {"crawl", "--ext", "pdf", "--ignore-urls", masks, "--url-list", urls, site.site("/")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("'[unclosed' is an invalid mask at (10)")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("'[unclosed' is an invalid mask at (10)"))
+        << run.err.toStdString();
     EXPECT_EQ(ReadFile(urls), ListFile({site.site("/")}));
 }
 
 TEST(CliCrawl, InterruptStopsTheCrawlAndKeepsWhatWasFound) {
     TestServer server;
     // An endless chain of slow pages, each with one file.
-    server.route(QStringLiteral("/page"), [&server](const httplib::Request &request, httplib::Response &response) {
+    server.route(QStringLiteral("/page"), [&server](const httplib::Request &request,
+                                                    httplib::Response &response) {
         const int n = std::stoi(request.get_param_value("n"));
         server.pause(200);
-        response.set_content(QStringLiteral("<a href=\"/page?n=%1\">next</a> <a href=\"/f%2.pdf\">f</a>")
-                                 .arg(n + 1)
-                                 .arg(n)
-                                 .toStdString(),
-                             "text/html");
+        response.set_content(
+            QStringLiteral("<a href=\"/page?n=%1\">next</a> <a href=\"/f%2.pdf\">f</a>")
+                .arg(n + 1)
+                .arg(n)
+                .toStdString(),
+            "text/html");
     });
     QTemporaryDir dir;
     const QString files = dir.filePath(QStringLiteral("files.txt"));
-    const CliRun run = RunCli({"crawl", "--ext", "pdf", "--file-list", files, server.url(QStringLiteral("/page?n=1"))}, {},
-                              [](qint64 pid, const std::function<QByteArray()> &readErr) {
-                                  for (int i = 0; i < 200 && !readErr().contains("(3)"); ++i) {
-                                  }
-                                  ::kill(pid_t(pid), SIGINT);
-                              });
+    const CliRun run = RunCli(
+        {"crawl", "--ext", "pdf", "--file-list", files, server.url(QStringLiteral("/page?n=1"))},
+        {}, [](qint64 pid, const std::function<QByteArray()> &readErr) {
+            for (int i = 0; i < 200 && !readErr().contains("(3)"); ++i) {
+            }
+            ::kill(pid_t(pid), SIGINT);
+        });
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QByteArray written = ReadFile(files);
-    EXPECT_TRUE(written.startsWith(ListFile({server.url("/f1.pdf"), server.url("/f2.pdf")}))) << written.toStdString();
+    EXPECT_TRUE(written.startsWith(ListFile({server.url("/f1.pdf"), server.url("/f2.pdf")})))
+        << written.toStdString();
     EXPECT_LT(written.count("\r\n"), 10);
 }

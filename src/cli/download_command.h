@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringList>
+
+namespace pellucor {
+struct CrawlState;
+}
+
+namespace pellucor::cli {
+
+// pellucor-cli download [options] [LIST_FILE|-]
+int RunDownloadCommand(const QStringList &arguments);
+
+QString DownloadUsage();
+
+struct DownloadSettings {
+    QString location; // the Download Location; empty: the default folder
+    qint64 minimumFilesize = 1024;
+    bool zlibCompression = true;
+    bool quiet = false;
+};
+
+// Downloads the checked entries of state.fileList with the options of state.crawlOptions,
+// showing progress and failures on standard error and ending with a summary line. Returns the
+// exit code: 0 when every file was had, 3 when some failed, 1 when the run itself broke down.
+int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings);
+
+} // namespace pellucor::cli

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace pellucor {
+
+// What a download run reads from, and does to, the window that started it.
+//
+// The run has its own thread and never touches the window: it hands every such step to
+// onMainThread and waits for it. All other methods except transferProgress are called only
+// inside those steps, so a window implements them as plain widget calls on its own thread, and
+// a headless host simply runs each step on the spot.
+class DownloadHost {
+public:
+    virtual ~DownloadHost() = default;
+
+    // Runs step on the window's thread and returns when it has run.
+    virtual void onMainThread(const std::function<void()> &step) = 0;
+
+    // Read for every file, so a change made during the run applies to the next file.
+    virtual QString downloadLocation() = 0; // the Download Location box, as typed
+    virtual qint64 minimumFilesize() = 0;   // bytes; text that is no number counts as 0
+    virtual bool zlibCompression() = 0;     // offer and decode the deflate and gzip codings
+
+    // The Download Location could not be created: the run falls back to the default folder,
+    // which the window keeps as the new setting.
+    virtual void setDownloadLocation(const QString &folder) = 0;
+    virtual QString defaultDownloadFolder() = 0;
+
+    virtual bool showErrors() = 0;                      // read at every failure
+    virtual void showError(const QString &message) = 0; // modal "ERROR" box; returns when closed
+    virtual void setActivity(const QString &text) = 0;  // status panel 2
+    virtual void setProgress(qsizetype position) = 0;   // progress bar position
+
+    // The end of the run (also after an error that ended it): beep, default cursor, status
+    // panel 2 cleared, Start and Download enabled again.
+    virtual void islemTamam() = 0;
+
+    // Called on the download thread itself, often, while a file arrives; expected is -1 when
+    // the server did not say. Must be cheap and thread-safe.
+    virtual void transferProgress(qint64 received, qint64 expected) {
+        (void)received;
+        (void)expected;
+    }
+};
+
+} // namespace pellucor

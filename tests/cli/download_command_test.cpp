@@ -1,0 +1,278 @@
+#include "cli_process.h"
+#include "support/fixture_site.h"
+#include "support/qt_printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+using namespace pellucor::test;
+
+namespace {
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+QStringList Entries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QByteArray ListFile(const QStringList &lines) {
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    return bytes;
+}
+
+// Sets an environment variable for the processes the test starts, restoring it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
+    ~ScopedEnv() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+TEST(CliDownload, DownloadsAListFromAFileOrStandardInput) {
+    FixtureSite site;
+    const QString one = site.site("/files/one.pdf"), two = site.site("/files/two.zip"),
+                  small = site.site("/B.pdf");
+    QTemporaryDir dir;
+    const QString listPath = dir.filePath("files.txt");
+    WriteFile(listPath, ListFile({one, two, small, one})); // the export format
+    // Plain text: no byte order mark, LF, blanks and empty lines.
+    const QByteArray plain = (" " + one + "\n\n" + two + "\n\t\n" + small + "\n").toUtf8();
+    struct Case {
+        QString operand; // empty: none
+        QByteArray input;
+    };
+    const Case cases[] = {{listPath, {}}, {"-", plain}, {QString(), plain}};
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString out = dir.filePath(QStringLiteral("out%1").arg(++n));
+        QStringList arguments = {"download", "--to", out, "--ext", "PDF zip"};
+        if (!c.operand.isEmpty())
+            arguments.append(c.operand);
+        const CliRun run = RunCli(arguments, c.input);
+        const std::string label = c.operand.toStdString() + " " + run.err.toStdString();
+
+        EXPECT_EQ(run.exitCode, 0) << label;
+        EXPECT_EQ(Entries(out), QStringList({"one.pdf", "two.zip"})) << label; // B.pdf too small
+        EXPECT_EQ(ReadFile(out + "/one.pdf"), FixtureSite::FileBody(2000));
+        EXPECT_EQ(ReadFile(out + "/two.zip"), FixtureSite::FileBody(3000));
+        EXPECT_TRUE(run.out.isEmpty());
+        // Not a terminal: one plain line per entry; each address is fetched once.
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Downloading %1... (1 / 3)").arg(one).toUtf8()))
+            << label;
+        EXPECT_TRUE(
+            run.err.contains(QStringLiteral("Downloading %1... (3 / 3)").arg(small).toUtf8()))
+            << label;
+        EXPECT_TRUE(run.err.contains(QStringLiteral("2 saved to \"%1\", 1 smaller than the minimum "
+                                                    "deleted, 0 of 3 requests failed.")
+                                         .arg(out)
+                                         .toUtf8()))
+            << label;
+    }
+    EXPECT_EQ(site.server.hits("/files/one.pdf"), 3);
+}
+
+TEST(CliDownload, FailuresArePrintedAndTheExitCodeSaysSo) {
+    FixtureSite site;
+    ClosingServer closing;
+    QTemporaryDir dir;
+    const QString missing = site.site("/files/missing.pdf"), closed = closing.url() + "x.pdf";
+    const QByteArray list = ListFile({missing, closed, site.site("/files/one.pdf")});
+    for (const bool quiet : {false, true}) {
+        const QString out = dir.filePath(quiet ? "quiet" : "loud");
+        QStringList arguments = {"download", "--to", out, "--ext", "pdf", "-"};
+        if (quiet)
+            arguments.append("-q");
+        const CliRun run = RunCli(arguments, list);
+        const std::string label = run.err.toStdString();
+
+        EXPECT_EQ(run.exitCode, 3) << label;
+        EXPECT_EQ(Entries(out), QStringList{"one.pdf"}) << label;
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("ERROR: %1: HTTP/1.1 404 Not Found\n").arg(missing).toUtf8()))
+            << label;
+        EXPECT_FALSE(run.err.contains("Connection Closed Gracefully.")) << label;
+        EXPECT_TRUE(run.err.contains("1 saved to")) << label;
+        EXPECT_TRUE(run.err.contains(", 2 of 3 requests failed.\n")) << label;
+        EXPECT_EQ(run.err.contains("Downloading "), !quiet) << label;
+    }
+}
+
+TEST(CliDownload, RejectsBadArgumentsWithUsage) {
+    struct Case {
+        QStringList arguments;
+        const char *message;
+        const char *usage;
+    };
+    const Case cases[] = {
+        {{"download", "--min-size", "1k"}, "'1k' is not a valid integer value", "download"},
+        {{"download", "a.txt", "b.txt"}, "Give one list of URLs, not 2.", "download"},
+        {{"download", "--no-such-option"}, "Unknown option --no-such-option.", "download"},
+        {{"download", "--to"}, "Option --to needs a value.", "download"},
+        {{"download", "/no/such/list.txt"}, "Cannot open file \"/no/such/list.txt\"", "download"},
+        {{"crawl", "--min-size", "5", "http://x.test/"}, "--min-size needs --download.", "crawl"},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QByteArray("Usage: pellucor-cli ") + c.usage))
+            << run.err.toStdString();
+    }
+}
+
+TEST(CliDownload, WithoutAUsableFolderFilesGoToTheDefaultFolder) {
+    FixtureSite site;
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("plain-file"), "x");
+    const QByteArray list = ListFile({site.site("/files/one.pdf")});
+    struct Case {
+        QStringList options;
+        bool note;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"--to", dir.filePath("plain-file/sub")}, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        // The desktop is $HOME/Desktop when no user-dirs file says otherwise.
+        const QString home = dir.filePath(QStringLiteral("home%1").arg(++n));
+        ScopedEnv homeEnv("HOME", QFile::encodeName(home));
+        ScopedEnv configEnv("XDG_CONFIG_HOME", QByteArray());
+        const CliRun run = RunCli(QStringList{"download", "--ext", "pdf", "-"} + c.options, list);
+        const QString folder = home + "/Desktop/WebsiteDownloads";
+
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(Entries(folder), QStringList{"one.pdf"}) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains(QStringLiteral("Cannot create the folder \"%1\"; saving to "
+                                                  "\"%2\" instead.")
+                                       .arg(dir.filePath("plain-file/sub"), folder)
+                                       .toUtf8()),
+                  c.note)
+            << run.err.toStdString();
+    }
+}
+
+TEST(CliDownload, AFullOrReadOnlyDiskLeavesNoPartialFile) {
+    // A tiny tmpfs in a mount namespace of its own: a real full disk and a real read-only one,
+    // gone with the process, so nothing leaks into the machine's mounts.
+    QProcess probe;
+    probe.start("unshare", {"-m", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs /mnt"});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0)
+        GTEST_SKIP() << "cannot mount a file system in a private mount namespace here";
+
+    TestServer server;
+    server.bytes("/big.pdf", QByteArray(1 << 20, 'b'), "application/octet-stream");
+    server.bytes("/small.pdf", QByteArray(2000, 's'), "application/octet-stream");
+    QTemporaryDir dir;
+    const QString listPath = dir.filePath("list.txt");
+    WriteFile(listPath, ListFile({server.url("/big.pdf"), server.url("/small.pdf")}));
+    const QString target = dir.filePath("target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    struct Case {
+        const char *mountOptions;
+        QString error;
+        const char *left; // what the folder holds after the run
+    };
+    const Case cases[] = {
+        {"size=256k", QStringLiteral("Cannot write file \"%1/big.pdf\". No space left on device"),
+         "small.pdf\n"},
+        {"ro", QStringLiteral("Cannot create file \"%1/big.pdf\". Read-only file system"), ""},
+    };
+    for (const Case &c : cases) {
+        QProcess process;
+        process.start("unshare",
+                      {"-m", "sh", "-c",
+                       "mount -t tmpfs -o \"$1\" tmpfs \"$2\" || exit 99; \"$3\" download -q --to "
+                       "\"$2\" --ext pdf --min-size 0 \"$4\"; code=$?; echo left:; ls -A \"$2\"; "
+                       "exit $code",
+                       "sh", c.mountOptions, target, PELLUCOR_CLI_PATH, listPath});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const QByteArray out = process.readAllStandardOutput();
+        const QByteArray err = process.readAllStandardError();
+
+        EXPECT_EQ(process.exitCode(), 3) << c.mountOptions << ": " << err.toStdString();
+        EXPECT_EQ(out, QByteArray("left:\n") + c.left) << c.mountOptions;
+        EXPECT_TRUE(err.contains(c.error.arg(target).toUtf8())) << err.toStdString();
+    }
+    EXPECT_TRUE(Entries(target).isEmpty()); // the mounts never reached this namespace
+}
+
+TEST(CliDownload, CrawlThenDownloadEveryFileFound) {
+    FixtureSite site;
+    QTemporaryDir dir;
+    struct Case {
+        QStringList options;
+        QStringList saved;
+    };
+    const Case cases[] = {
+        {{}, {"one.pdf", "three.pdf", "two.zip", "u.pdf", "w.pdf"}}, // B.pdf is too small
+        // The file limit stops the crawl, not the download.
+        {{"--file-limit", "2"}, {"one.pdf", "two.zip"}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString out = dir.filePath(QStringLiteral("out%1").arg(++n));
+        const CliRun run = RunCli(QStringList{"crawl", "-q", "--ext", "pdf zip", "--download", out,
+                                              "--min-size", "1000"} +
+                                  c.options + QStringList{site.site("/")});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(Entries(out), c.saved) << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith((site.site("/files/one.pdf") + "\n").toUtf8()));
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString(); // quiet, and nothing failed
+    }
+}
+
+TEST(CliDownload, InterruptStopsTheRunAfterTheFileInHand) {
+    TestServer server;
+    server.bytes("/a.pdf", QByteArray(2000, 'a'), "application/octet-stream");
+    server.slow("/b.pdf", 8 << 20, 16 << 10, 50); // far longer than the test waits
+    server.bytes("/c.pdf", QByteArray(2000, 'c'), "application/octet-stream");
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    const CliRun run =
+        RunCli({"download", "--to", out, "--ext", "pdf", "-"},
+               ListFile({server.url("/a.pdf"), server.url("/b.pdf"), server.url("/c.pdf")}),
+               [](qint64 pid, const std::function<QByteArray()> &readErr) {
+                   for (int i = 0; i < 300 && !readErr().contains("(2 / 3)"); ++i) {
+                   }
+                   ::kill(pid_t(pid), SIGINT);
+               });
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_EQ(Entries(out), QStringList{"a.pdf"});
+    EXPECT_EQ(server.hits("/c.pdf"), 0);
+    EXPECT_TRUE(run.err.contains("Downloading " + server.url("/c.pdf").toUtf8() + "... (3 / 3)"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("ERROR: %1: Transfer stopped.").arg(server.url("/b.pdf")).toUtf8()))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Stopped. 1 saved to")) << run.err.toStdString();
+}

@@ -1,0 +1,140 @@
+#include "core/downloader/download_folder.h"
+#include "core/downloader/file_naming.h"
+#include "core/error.h"
+#include "support/qt_printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pellucor;
+
+namespace {
+
+void WriteFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST(FileNameFromUrl, FollowsTheNamingRules) {
+    struct Case {
+        const char *url;
+        const char *extensions;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"http://site.test/files/report.pdf", "pdf", "report.pdf"},
+        {"http://site.test/get?id=7", "js css", "get_id=7.jpg"},
+        {"http://site.test/a.pdf?x=1", "pdf", "a.pdf_x=1.pdf"},
+        {"http://site.test/", "js css", ".jpg"},
+        {"http://site.test", "js css", "site.test.jpg"},
+        {"report.PDF", "pdf", "report.PDF"}, // no "/": the whole text; any case
+        {"http://s.test/x.JS.map", "js css", "x.JS.map.js"},
+        {"http://s.test/a.css_x.js_y", "js css", "a.css_x.js_y.js"}, // the first token wins
+        {"http://s.test/a.css.js", "css js", "a.css.js"},            // ends with one of them
+        {"http://s.test/a.pdf", "", "a.pdf.jpg"},
+        {"http://s.test/a.zip", "  pdf \t zip ", "a.zip"},
+        {"http://s.test/w:h*a?t<is>th|is\"n\\ow", "pdf", "w_h_a_t_is_th_is_n_ow.jpg"},
+        {"http://s.test/tab\there\x01.pdf", "pdf", "tab_here_.pdf"},
+        {"http://s.test/my%20file.pdf", "pdf", "my%20file.pdf"},
+        // Never the folder or its parent, whatever the extension list says.
+        {"http://s.test/..", ".", "__"},
+        {"http://s.test/..", "js", "...jpg"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(FileNameFromUrl(QString::fromUtf8(c.url), QString::fromUtf8(c.extensions)),
+                  QString::fromUtf8(c.name))
+            << c.url << " with " << c.extensions;
+    }
+}
+
+TEST(SanitizeFileName, ReplacesExactlyTheFortyOneCharacters) {
+    QString forbidden;
+    for (char16_t c = 0; c < 0x20; ++c)
+        forbidden.append(QChar(c));
+    forbidden += QStringLiteral("\"*/:<>?\\|");
+    ASSERT_EQ(forbidden.size(), 41);
+    EXPECT_EQ(SanitizeFileName(forbidden, QLatin1Char('_')), QString(41, QLatin1Char('_')));
+
+    const QString kept = QStringLiteral(" .~!@#$%^&()[]{};',=+-é\x7f日本");
+    EXPECT_EQ(SanitizeFileName(kept, QLatin1Char('_')), kept);
+    EXPECT_EQ(SanitizeFileName(QStringLiteral("a/b"), QLatin1Char('-')), QStringLiteral("a-b"));
+}
+
+TEST(NumberedFileName, PutsTheNumberBeforeTheLastExtension) {
+    struct Case {
+        const char *name;
+        qint64 k;
+        const char *numbered;
+    };
+    const Case cases[] = {
+        {"report.pdf", 2, "report (2).pdf"}, {".jpg", 1, " (1).jpg"},
+        {"noext", 1, "noext (1)"},           {"a.tar.gz", 3, "a.tar (3).gz"},
+        {"50%1.pdf", 1, "50%1 (1).pdf"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NumberedFileName(QString::fromUtf8(c.name), c.k), QString::fromUtf8(c.numbered));
+}
+
+TEST(FileSizeOf, SizeOfAnyEntryOrMinusOne) {
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("empty"), {});
+    WriteFile(dir.filePath("some"), QByteArray(1234, 'x'));
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
+
+    EXPECT_EQ(FileSizeOf(dir.filePath("missing")), -1);
+    EXPECT_EQ(FileSizeOf(QString()), -1);
+    EXPECT_EQ(FileSizeOf(dir.filePath("empty")), 0);
+    EXPECT_EQ(FileSizeOf(dir.filePath("some")), 1234);
+    EXPECT_GE(FileSizeOf(dir.filePath("dangling")), 0); // the link itself is an entry
+    EXPECT_GE(FileSizeOf(dir.path()), 0);
+}
+
+TEST(MoveToFreeName, EveryMethodSkipsTakenNamesOfAnyKind) {
+    const ClaimMethod methods[] = {ClaimMethod::RenameNoReplace, ClaimMethod::HardLink,
+                                   ClaimMethod::Reserve};
+    for (const ClaimMethod method : methods) {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        WriteFile(dir.filePath("report.pdf"), "first");
+        WriteFile(dir.filePath("report (1).pdf"), "second");
+        ASSERT_TRUE(QDir(folder).mkdir("report (2).pdf"));
+        ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("report (3).pdf")));
+        WriteFile(dir.filePath(".part"), "downloaded");
+
+        const QString path =
+            MoveToFreeName(dir.filePath(".part"), folder, QStringLiteral("report.pdf"), method);
+
+        EXPECT_EQ(path, dir.filePath("report (4).pdf")) << int(method);
+        EXPECT_EQ(ReadFile(path), "downloaded") << int(method);
+        EXPECT_FALSE(QFile::exists(dir.filePath(".part"))) << int(method);
+        EXPECT_EQ(ReadFile(dir.filePath("report.pdf")), "first") << int(method);
+        EXPECT_EQ(ReadFile(dir.filePath("report (1).pdf")), "second") << int(method);
+        EXPECT_FALSE(QFile::exists(dir.filePath("nowhere"))) << int(method); // not followed
+    }
+}
+
+TEST(MoveToFreeName, ReportsAFolderThatIsGone) {
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(".part"), "downloaded");
+    const QString gone = dir.filePath("gone");
+    try {
+        MoveToFreeName(dir.filePath(".part"), gone, QStringLiteral("a.pdf"));
+        FAIL() << "no error raised";
+    } catch (const Error &error) {
+        EXPECT_TRUE(error.message().startsWith(
+            QStringLiteral("Cannot create file \"%1/a.pdf\". ").arg(gone)))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(ReadFile(dir.filePath(".part")), "downloaded");
+}
