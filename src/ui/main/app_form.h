@@ -1,0 +1,212 @@
+#pragma once
+
+#include "core/app/app_folders.h"
+#include "core/crawler/crawl_state.h"
+#include "core/crawler/scope_mode.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace pellucor {
+
+class DigitsEdit;
+class FileListModel;
+class Settings;
+class SpinEdit;
+class TCollector;
+class TDownloader;
+class UrlListModel;
+class WindowCrawlHost;
+class WindowDownloadHost;
+
+// Where start-up takes the program's identity and folders from. Tests point the folders into a
+// temporary folder; the program uses FromApplication().
+struct StartUpPaths {
+    QString versionFile;   // the file whose version data names the program
+    QString programFile;   // settings live beside it when its folder is writable
+    SystemFolders folders; // per-user configuration base and desktop
+
+    static StartUpPaths FromApplication();
+};
+
+// The main window: the start addresses and every crawl option, the URL List and the File List,
+// and the Start/Stop and Download/Stop controls of the two background runs.
+class TAppForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TAppForm(const StartUpPaths &paths = StartUpPaths::FromApplication(),
+                      QWidget *parent = nullptr);
+    ~TAppForm() override;
+
+    // The window steps the runs perform on this thread while they wait.
+    void EndOfRun();
+    void IslemTamam();
+    void setActivity(const QString &text); // status panel 2
+
+    CrawlState &state() { return m_state; }
+    bool isRunning() const;
+
+    // How Reset to Defaults starts the new instance; tests replace it.
+    std::function<void()> restartProcess;
+
+    // Controls, named as the rest of the program knows them.
+    QPlainTextEdit *Memo1 = nullptr;
+    QRadioButton *RadioButton1 = nullptr; // Domain Name Only
+    QRadioButton *RadioButton2 = nullptr; // Subdomain Name Only
+    QRadioButton *RadioButton3 = nullptr; // All Domain Names
+    QCheckBox *CheckBoxRecursive = nullptr;
+    QPushButton *BitBtn1 = nullptr; // Start / STOP
+    QCheckBox *CheckBox1 = nullptr; // Show Options
+    QLineEdit *Edit6 = nullptr;     // File Extensions
+    QLineEdit *Edit5 = nullptr;     // Download Location
+    QToolButton *Button1 = nullptr; // Open Folder
+    QPushButton *BitBtn7 = nullptr; // Browse...
+    QWidget *Panel4 = nullptr;      // timeouts and agent
+    DigitsEdit *Edit3 = nullptr;    // Connection Timeout (ms)
+    DigitsEdit *Edit4 = nullptr;    // Response Timeout (ms)
+    QComboBox *ComboBox1 = nullptr; // Agent
+    QWidget *Panel5 = nullptr;      // ignore extensions
+    QLineEdit *Edit2 = nullptr;     // Ignore URL Extensions
+    QWidget *Panel9 = nullptr;      // size and limit
+    SpinEdit *SpinEdit1 = nullptr;  // Minimum Filesize (bytes)
+    SpinEdit *SpinEdit2 = nullptr;  // File Limit
+    QWidget *Panel6 = nullptr;      // ignore URLs
+    QPlainTextEdit *MemoIgnore = nullptr;
+    QSplitter *Splitter1 = nullptr;     // option rows above, lists below
+    QSplitter *Splitter2 = nullptr;     // URL List left, File List right
+    QListView *ListView1 = nullptr;     // URL List
+    QGroupBox *GroupBox2 = nullptr;     // File List group
+    QWidget *Panel7 = nullptr;          // the Download button's bar
+    QPushButton *BitBtn2 = nullptr;     // Download / STOP
+    QListView *CheckListBox1 = nullptr; // File List
+    QProgressBar *ProgressBar1 = nullptr;
+    QLabel *StatusPanels[3] = {};
+    QTimer *TimerTotalUrls = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+
+    QAction *Clear1 = nullptr;
+    QAction *Load1 = nullptr;
+    QAction *Save1 = nullptr;
+    QAction *ExportURLList1 = nullptr;
+    QAction *ExportFileList1 = nullptr;
+    QAction *Exit1 = nullptr;
+    QAction *ShowErrors1 = nullptr;
+    QAction *ZlibCompression1 = nullptr;
+    QAction *ResettoDefaults1 = nullptr;
+    QAction *Help2 = nullptr;
+    QAction *UpdateNotifications1 = nullptr;
+    QAction *CopyURL1 = nullptr;
+    QAction *GotoWebPage1 = nullptr;
+    QAction *CopyFileURL1 = nullptr;
+    QAction *Delete1 = nullptr;
+    QAction *SelectAll1 = nullptr;
+    QAction *CheckSelected1 = nullptr;
+    QAction *UncheckSelected1 = nullptr;
+    QAction *CheckAll1 = nullptr;
+    QAction *CheckNone1 = nullptr;
+    QAction *Invert1 = nullptr;
+
+    FileListModel *fileListModel() const { return m_fileModel; }
+
+public slots:
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void TimerTotalUrlsTimer();
+
+    void Clear1Click();
+    void Load1Click();
+    void Save1Click();
+    void ExportURLList1Click();
+    void ExportFileList1Click();
+    void Exit1Click();
+    void Help2Click();
+    void CopyURL1Click();
+    void GotoWebPage1Click();
+    void CopyFileURL1Click();
+    void Delete1Click();
+    void SelectAll1Click();
+    void CheckSelected1Click();
+    void UncheckSelected1Click();
+    void CheckAll1Click();
+    void CheckNone1Click();
+    void Invert1Click();
+
+    void CheckBox1Click();
+    void BitBtn7Click();
+    void Button1Click();
+    void ShowErrors1Click();
+    void ZlibCompression1Click();
+    void ResettoDefaults1Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class WindowCrawlHost;
+    friend class WindowDownloadHost;
+
+    void buildMenus();
+    void buildToolBar();
+    void buildCentralArea();
+    void buildStatusBar();
+    QWidget *buildStartUrlsPage();
+    QWidget *buildOptionRows();
+    QWidget *buildLists();
+    void connectHandlers();
+
+    void FormCreate(const StartUpPaths &paths);
+    void loadSettings();
+    void showOptionRows(bool shown);
+    void setRunRowsEnabled(bool enabled);
+    void setBusyCursor(bool busy);
+    void MyCollectorThreadTerminate();
+    void MyDownloaderThreadTerminate();
+    void finishPendingClose();
+
+    // Runs a handler step; an error it raises reaches the user the way unexpected errors do.
+    void guarded(const std::function<void()> &step);
+    void showException(const QString &message);
+    void writeSetting(const std::function<void(Settings &)> &write);
+
+    QString startUrlsText() const; // the box's text with CR LF line breaks
+    QString ignoreUrlsText() const;
+    QStringList exportLines(bool urlList) const;
+    void exportList(bool urlList);
+    ScopeMode scopeMode() const;
+
+    CrawlState m_state;
+    std::unique_ptr<Settings> m_settings;
+    UrlListModel *m_urlModel = nullptr;
+    FileListModel *m_fileModel = nullptr;
+    std::unique_ptr<WindowCrawlHost> m_crawlHost;
+    std::unique_ptr<WindowDownloadHost> m_downloadHost;
+    TCollector *m_collector = nullptr;
+    TDownloader *m_downloader = nullptr;
+    bool m_busyCursor = false;
+    bool m_closePending = false;
+    QString m_lastExportPath; // the export dialog proposes the name used last
+    bool m_fileListShownOnce = false;
+};
+
+} // namespace pellucor

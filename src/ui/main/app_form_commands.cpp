@@ -1,0 +1,184 @@
+// The list commands of the main window: the Start URLs files, the exports, the URL and File
+// List popups, online help and exit.
+#include "core/app/app_identity.h"
+#include "core/app/maker_site.h"
+#include "core/error.h"
+#include "core/text/list_file.h"
+#include "core/text/rtf_document.h"
+#include "core/text/windows1252.h"
+#include "ui/main/app_form.h"
+#include "ui/main/file_list_model.h"
+#include "ui/main/text_file_dialog.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace pellucor {
+namespace {
+
+// Opening an entry of a list is for web pages only: a crafted entry must not open a program
+// or a local file.
+void OpenWebAddress(const QString &address) {
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        QDesktopServices::openUrl(url);
+}
+
+QList<int> SelectedRows(const QListView *view) {
+    QList<int> rows;
+    for (const QModelIndex &index : view->selectionModel()->selectedIndexes())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+void TAppForm::Clear1Click() {
+    Memo1->clear();
+}
+
+void TAppForm::Load1Click() {
+    TextFileDialog dialog(this, QFileDialog::AcceptOpen,
+                          {QStringLiteral("Text File (*.txt)"), QStringLiteral("CSV File (*.csv)"),
+                           QStringLiteral("Any File (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    guarded([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(
+                QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        QByteArray bytes = file.readAll();
+        QString text;
+        if (IsRtfDocument(bytes)) {
+            text = ReadRtfDocument(bytes);
+        } else if (dialog.encoding() == TextFileDialog::Encoding::Ansi) {
+            text = DecodeWindows1252(bytes);
+        } else {
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                bytes.remove(0, 3);
+            text = QString::fromUtf8(bytes);
+        }
+        Memo1->setPlainText(text);
+    });
+}
+
+void TAppForm::Save1Click() {
+    TextFileDialog dialog(this, QFileDialog::AcceptSave,
+                          {QStringLiteral("Text File (*.txt)"), QStringLiteral("Any File (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    guarded([&] {
+        // The box is saved as rich text whatever encoding was chosen.
+        QSaveFile file(path);
+        const QByteArray bytes = WriteRtfDocument(startUrlsText());
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw Error(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    });
+}
+
+QStringList TAppForm::exportLines(bool urlList) const {
+    return urlList ? m_state.urlList.entries() : m_state.fileList.urls();
+}
+
+void TAppForm::exportList(bool urlList) {
+    QFileDialog dialog(this);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("Text File (*.txt)"));
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (!m_lastExportPath.isEmpty())
+        dialog.selectFile(m_lastExportPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    m_lastExportPath = dialog.selectedFiles().constFirst();
+    // The entries present at this moment, also while a crawl is still adding to them.
+    const QStringList lines = exportLines(urlList);
+    guarded([&] { WriteListFile(m_lastExportPath, lines); });
+}
+
+void TAppForm::ExportURLList1Click() {
+    exportList(true);
+}
+
+void TAppForm::ExportFileList1Click() {
+    exportList(false);
+}
+
+void TAppForm::Exit1Click() {
+    close();
+}
+
+void TAppForm::Help2Click() {
+    const QString slug = AppProductName().toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+    OpenWebAddress(QStringLiteral("http://%1/help/%2/").arg(MakerHost(), slug));
+}
+
+void TAppForm::CopyURL1Click() {
+    const QModelIndex current = ListView1->selectionModel()->currentIndex();
+    const QList<int> rows = SelectedRows(ListView1);
+    if (rows.isEmpty() && !current.isValid())
+        return;
+    const int row = rows.isEmpty() ? current.row() : rows.constFirst();
+    if (row >= 0 && row < m_state.urlList.size())
+        QGuiApplication::clipboard()->setText(m_state.urlList.at(row));
+}
+
+void TAppForm::GotoWebPage1Click() {
+    const QList<int> rows = SelectedRows(ListView1);
+    if (!rows.isEmpty() && rows.constFirst() < m_state.urlList.size())
+        OpenWebAddress(m_state.urlList.at(rows.constFirst()));
+}
+
+void TAppForm::CopyFileURL1Click() {
+    if (!CheckListBox1->currentIndex().isValid())
+        return;
+    QStringList urls;
+    for (const int row : SelectedRows(CheckListBox1))
+        urls.append(m_state.fileList.url(row));
+    QGuiApplication::clipboard()->setText(urls.join(QLatin1String("\r\n")));
+}
+
+void TAppForm::Delete1Click() {
+    m_fileModel->removeRowsAt(SelectedRows(CheckListBox1));
+}
+
+void TAppForm::SelectAll1Click() {
+    CheckListBox1->selectAll();
+}
+
+void TAppForm::CheckSelected1Click() {
+    for (const int row : SelectedRows(CheckListBox1))
+        m_fileModel->setChecked(row, true);
+}
+
+void TAppForm::UncheckSelected1Click() {
+    for (const int row : SelectedRows(CheckListBox1))
+        m_fileModel->setChecked(row, false);
+}
+
+void TAppForm::CheckAll1Click() {
+    m_fileModel->setAllChecked(true);
+}
+
+void TAppForm::CheckNone1Click() {
+    m_fileModel->setAllChecked(false);
+}
+
+void TAppForm::Invert1Click() {
+    m_fileModel->invertAll();
+}
+
+} // namespace pellucor

@@ -1,0 +1,208 @@
+// Run control of the main window: Start/Stop, Download/Stop, the end steps of both runs and
+// their termination handlers.
+#include "core/crawler/collector.h"
+#include "core/downloader/downloader.h"
+#include "core/text/ascii.h"
+#include "core/text/format_count.h"
+#include "ui/main/app_form.h"
+#include "ui/main/digits_edit.h"
+#include "ui/main/file_list_model.h"
+#include "ui/main/url_list_model.h"
+#include "ui/main/window_crawl_host.h"
+#include "ui/main/window_download_host.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextCursor>
+#include <QTimer>
+
+namespace pellucor {
+namespace {
+
+const QString kStart = QStringLiteral("Start");
+const QString kStop = QStringLiteral("STOP");
+const QString kStopping = QStringLiteral("Stopping");
+const QString kDownload = QStringLiteral("Download");
+
+} // namespace
+
+bool TAppForm::isRunning() const {
+    return m_collector != nullptr || m_downloader != nullptr;
+}
+
+void TAppForm::setBusyCursor(bool busy) {
+    if (busy == m_busyCursor)
+        return;
+    m_busyCursor = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TAppForm::setRunRowsEnabled(bool enabled) {
+    for (QWidget *row : {Panel4, Panel7, Panel5, Panel9, Panel6})
+        row->setEnabled(enabled);
+}
+
+void TAppForm::BitBtn1Click() {
+    const QString caption = BitBtn1->text();
+    if (caption == kStop) {
+        m_state.stopRequested.set();
+        BitBtn1->setText(kStopping);
+        BitBtn1->setEnabled(false);
+        BitBtn2->setEnabled(false);
+        return;
+    }
+    if (caption != kStart)
+        return;
+
+    if (TrimControl(Memo1->toPlainText()).isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Warning"),
+                             QStringLiteral("Please enter Start URL!"));
+        Memo1->setFocus();
+        return;
+    }
+    if (!Memo1->toPlainText().startsWith(QLatin1String("http"))) {
+        // Only the first line gets the scheme; the change is stored like any edit.
+        QTextCursor cursor(Memo1->document());
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(QStringLiteral("http://"));
+    }
+
+    m_urlModel->setItemCount(0);
+    m_state.urlList.clear();
+    m_fileModel->clear();
+    if (!GroupBox2->isVisible()) {
+        GroupBox2->show();
+        const int width = Splitter2->width();
+        Splitter2->setSizes({width - width / 2, width / 2});
+    }
+    StatusPanels[1]->clear();
+    TimerTotalUrls->start();
+    ProgressBar1->setValue(0);
+    ProgressBar1->hide();
+
+    CrawlOptions options = m_state.crawlOptions;
+    options.IgnoreExtensions = TrimControl(Edit2->text());
+    for (auto [box, field] : {std::pair{Edit3, &options.ConnectionTimeout},
+                              std::pair{Edit4, &options.ResponseTimeout}}) {
+        bool ok = false;
+        *field = box->text().toInt(&ok, 10);
+        if (!ok) {
+            showException(QStringLiteral("'%1' is not a valid integer value").arg(box->text()));
+            return;
+        }
+    }
+    options.Agent = ComboBox1->currentText();
+    m_state.crawlOptions = options;
+
+    BitBtn1->setText(kStop);
+    setRunRowsEnabled(false);
+    m_state.stopRequested.clear();
+    setBusyCursor(true);
+
+    m_collector = new TCollector(m_state, *m_crawlHost, this);
+    connect(m_collector, &QThread::finished, this, &TAppForm::MyCollectorThreadTerminate);
+    m_collector->start();
+}
+
+void TAppForm::TimerTotalUrlsTimer() {
+    StatusPanels[0]->setText(
+        QStringLiteral("Total URLs: %1").arg(FormatCount(m_state.urlList.size())));
+}
+
+void TAppForm::EndOfRun() {
+    TimerTotalUrls->stop();
+    TimerTotalUrlsTimer();
+    BitBtn1->setText(kStart);
+    BitBtn1->setEnabled(true);
+    BitBtn2->setEnabled(true);
+    StatusPanels[2]->clear();
+    setRunRowsEnabled(true);
+    setBusyCursor(false);
+}
+
+void TAppForm::MyCollectorThreadTerminate() {
+    TCollector *collector = m_collector;
+    m_collector = nullptr;
+    const QString failure = collector->failureMessage();
+    collector->deleteLater();
+    if (!failure.isEmpty() && ShowErrors1->isChecked())
+        QMessageBox::critical(this, QStringLiteral("ERROR"), failure);
+    finishPendingClose();
+}
+
+void TAppForm::BitBtn2Click() {
+    if (BitBtn2->text() == kStop) {
+        BitBtn2->setEnabled(false);
+        BitBtn2->setText(kStopping);
+        m_state.stopRequested.set();
+        return;
+    }
+    BitBtn1->setEnabled(false);
+    BitBtn2->setText(kStop);
+    m_state.stopRequested.clear();
+    ProgressBar1->setRange(0, int(m_state.fileList.size()));
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    setBusyCursor(true);
+
+    m_downloader = new TDownloader(m_state, *m_downloadHost, this);
+    connect(m_downloader, &QThread::finished, this, &TAppForm::MyDownloaderThreadTerminate);
+    m_downloader->start();
+}
+
+void TAppForm::IslemTamam() {
+    QApplication::beep();
+    setBusyCursor(false);
+    StatusPanels[2]->clear();
+    BitBtn1->setEnabled(true);
+    BitBtn2->setEnabled(true);
+    BitBtn2->setText(kDownload);
+}
+
+void TAppForm::MyDownloaderThreadTerminate() {
+    TDownloader *downloader = m_downloader;
+    m_downloader = nullptr;
+    const QString failure = downloader->failureMessage();
+    downloader->deleteLater();
+    if (!failure.isEmpty() && ShowErrors1->isChecked())
+        QMessageBox::critical(this, QStringLiteral("ERROR"), failure);
+    finishPendingClose();
+}
+
+void TAppForm::closeEvent(QCloseEvent *event) {
+    // A run still going needs the window until it has noticed the stop; the window closes
+    // when its thread has ended, so nothing is left half-written.
+    if (isRunning()) {
+        m_state.stopRequested.set();
+        if (BitBtn1->text() == kStop)
+            BitBtn1->setText(kStopping);
+        BitBtn1->setEnabled(false);
+        BitBtn2->setEnabled(false);
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TAppForm::finishPendingClose() {
+    if (m_closePending && !isRunning()) {
+        m_closePending = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+} // namespace pellucor

@@ -1,0 +1,88 @@
+#include "ui/main/file_list_model.h"
+
+#include <algorithm>
+
+namespace pellucor {
+
+FileListModel::FileListModel(FileList &files, QObject *parent)
+    : QAbstractListModel(parent), m_files(files) {}
+
+int FileListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_count);
+}
+
+QVariant FileListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_count)
+        return {};
+    const FileEntry &entry = m_files.at(index.row());
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return entry.url;
+    if (role == Qt::CheckStateRole)
+        return entry.checked ? Qt::Checked : Qt::Unchecked;
+    return {};
+}
+
+bool FileListModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= m_count)
+        return false;
+    setChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+}
+
+void FileListModel::syncAppended(qsizetype count) {
+    if (count <= m_count)
+        return;
+    beginInsertRows({}, int(m_count), int(count - 1));
+    m_count = count;
+    endInsertRows();
+}
+
+void FileListModel::clear() {
+    beginResetModel();
+    m_files.clear();
+    m_count = 0;
+    endResetModel();
+}
+
+void FileListModel::removeRowsAt(QList<int> rows) {
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const int row : rows) {
+        if (row < 0 || row >= m_count)
+            continue;
+        beginRemoveRows({}, row, row);
+        m_files.removeAt(row);
+        --m_count;
+        endRemoveRows();
+    }
+}
+
+void FileListModel::setChecked(int row, bool checked) {
+    if (row < 0 || row >= m_count || m_files.isChecked(row) == checked)
+        return;
+    m_files.setChecked(row, checked);
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::CheckStateRole});
+}
+
+void FileListModel::setAllChecked(bool checked) {
+    for (qsizetype row = 0; row < m_count; ++row)
+        m_files.setChecked(row, checked);
+    if (m_count > 0)
+        emit dataChanged(index(0), index(int(m_count - 1)), {Qt::CheckStateRole});
+}
+
+void FileListModel::invertAll() {
+    for (qsizetype row = 0; row < m_count; ++row)
+        m_files.setChecked(row, !m_files.isChecked(row));
+    if (m_count > 0)
+        emit dataChanged(index(0), index(int(m_count - 1)), {Qt::CheckStateRole});
+}
+
+} // namespace pellucor

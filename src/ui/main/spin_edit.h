@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSpinBox>
+
+namespace pellucor {
+
+// A number box whose range is applied when it loses the focus rather than while typing: a
+// value typed outside the range shows (and counts as changed) until the box is left, then it
+// is corrected into the range. Without a range it takes any 32-bit number.
+class SpinEdit : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit SpinEdit(QWidget *parent = nullptr);
+
+    void setLimits(int minimum, int maximum);
+    // The value with the range applied, as a run reads it.
+    int limitedValue() const;
+    // Sets the value, corrected into the range.
+    void setLimitedValue(qint64 value);
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    bool m_limited = false;
+    int m_minimum = 0;
+    int m_maximum = 0;
+};
+
+} // namespace pellucor

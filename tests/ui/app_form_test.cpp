@@ -1,0 +1,612 @@
+#include "modal_answerer.h"
+#include "support/fixture_site.h"
+#include "support/qt_printers.h"
+#include "support/test_server.h"
+#include "ui/main/app_form.h"
+#include "ui/main/digits_edit.h"
+#include "ui/main/file_list_model.h"
+#include "ui/main/spin_edit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+using namespace pellucor;
+using namespace pellucor::test;
+
+namespace {
+
+// Records what the window asks the desktop to open, instead of starting a browser or a file
+// manager during the tests.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() {
+        for (const char *scheme : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~OpenedUrls() override {
+        for (const char *scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+class AppFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("program"));
+        QDir(dir.path()).mkpath(QStringLiteral("Desktop"));
+        form = openForm();
+    }
+
+    StartUpPaths paths() const {
+        return {QCoreApplication::applicationFilePath(),
+                dir.filePath(QStringLiteral("program/pellucor")),
+                {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("Desktop"))}};
+    }
+    std::unique_ptr<TAppForm> openForm() {
+        auto window = std::make_unique<TAppForm>(paths());
+        window->show();
+        return window;
+    }
+    QString settingsPath() const { return dir.filePath(QStringLiteral("program/settings.ini")); }
+    QString settingsText() const { return QString::fromUtf8(ReadFile(settingsPath())); }
+
+    void startCrawl(const QString &startUrls,
+                    const QString &extensions = QStringLiteral("pdf zip")) {
+        form->Memo1->setPlainText(startUrls);
+        form->Edit6->setText(extensions);
+        form->BitBtn1->click();
+    }
+    bool waitForIdle() {
+        return WaitFor([this] {
+            return !form->isRunning() && form->BitBtn1->text() == QLatin1String("Start");
+        });
+    }
+    QString panel(int i) const { return form->StatusPanels[i]->text(); }
+    QStringList fileUrls() const { return form->state().fileList.urls(); }
+    void fillFileList(const QStringList &urls, const QList<bool> &checks = {}) {
+        for (int i = 0; i < urls.size(); ++i)
+            form->state().fileList.append(urls.at(i), checks.isEmpty() || checks.at(i));
+        form->fileListModel()->syncAppended(form->state().fileList.size());
+    }
+    void select(QListView *view, const QList<int> &rows) {
+        view->selectionModel()->clear();
+        for (int row : rows)
+            view->selectionModel()->select(view->model()->index(row, 0),
+                                           QItemSelectionModel::Select);
+        if (!rows.isEmpty())
+            view->selectionModel()->setCurrentIndex(view->model()->index(rows.first(), 0),
+                                                    QItemSelectionModel::NoUpdate);
+    }
+    QList<bool> checks() const {
+        QList<bool> marks;
+        for (qsizetype i = 0; i < form->state().fileList.size(); ++i)
+            marks.append(form->state().fileList.isChecked(i));
+        return marks;
+    }
+
+    QTemporaryDir dir;
+    OpenedUrls opened;
+    std::unique_ptr<TAppForm> form;
+};
+
+} // namespace
+
+TEST_F(AppFormTest, StartsIdleWithTheBuiltInOptions) {
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("KESTRIX - Pellucor"));
+    EXPECT_EQ(form->BitBtn1->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    EXPECT_EQ(form->BitBtn2->text(), QStringLiteral("Download"));
+    EXPECT_FALSE(form->BitBtn2->isEnabled());
+    EXPECT_FALSE(form->GroupBox2->isVisible());
+    EXPECT_FALSE(form->Panel4->isVisible()); // option rows hidden
+    EXPECT_TRUE(form->RadioButton1->isChecked());
+    EXPECT_TRUE(form->CheckBoxRecursive->isChecked());
+    EXPECT_TRUE(form->ShowErrors1->isChecked());
+    EXPECT_TRUE(form->ZlibCompression1->isChecked());
+    EXPECT_EQ(form->Edit6->text(), QStringLiteral("js css"));
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("https://www.kestrix.example/"));
+    EXPECT_EQ(form->Edit5->text(), dir.filePath(QStringLiteral("Desktop/WebsiteDownloads")));
+    // A first start leaves the computed folder and the recursion flag in the file.
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("Recursive=1")));
+    EXPECT_TRUE(
+        settingsText().contains(QStringLiteral("DownloadDirectory=") + form->Edit5->text()));
+}
+
+TEST_F(AppFormTest, CrawlThenDownloadSavesTheCheckedFiles) {
+    FixtureSite site;
+    const QString target = dir.filePath(QStringLiteral("saved"));
+    form->Edit5->setText(target);
+    form->MemoIgnore->setPlainText(site.site(QStringLiteral("/unwanted/*")));
+    startCrawl(site.site(QStringLiteral("/")));
+
+    // Crawling: STOP, the Download bar and the option rows disabled, File List shown.
+    EXPECT_EQ(form->BitBtn1->text(), QStringLiteral("STOP"));
+    EXPECT_FALSE(form->Panel7->isEnabled());
+    EXPECT_FALSE(form->Panel4->isEnabled());
+    EXPECT_FALSE(form->Panel6->isEnabled());
+    EXPECT_TRUE(form->GroupBox2->isVisible());
+    EXPECT_FALSE(form->ProgressBar1->isVisible());
+    ASSERT_TRUE(waitForIdle());
+
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    EXPECT_TRUE(form->BitBtn2->isEnabled());
+    EXPECT_TRUE(form->Panel4->isEnabled());
+    EXPECT_EQ(form->ListView1->model()->rowCount(), 7);
+    EXPECT_EQ(form->ListView1->model()->index(2, 0).data().toString(),
+              site.www(QStringLiteral("/w.html")));
+    EXPECT_EQ(form->CheckListBox1->model()->rowCount(), 5);
+    EXPECT_EQ(panel(0), QStringLiteral("Total URLs: 7"));
+    EXPECT_EQ(panel(1), QStringLiteral("Total Files: 5"));
+    EXPECT_EQ(panel(2), QString());
+
+    // Leave one file unchecked: it is stepped over.
+    form->fileListModel()->setChecked(2, false);
+    form->BitBtn2->click();
+    EXPECT_FALSE(form->BitBtn1->isEnabled());
+    EXPECT_EQ(form->BitBtn2->text(), QStringLiteral("STOP"));
+    EXPECT_TRUE(form->ProgressBar1->isVisible());
+    EXPECT_EQ(form->ProgressBar1->maximum(), 5);
+    ASSERT_TRUE(WaitFor([this] {
+        return !form->isRunning() && form->BitBtn2->text() == QLatin1String("Download");
+    }));
+
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    EXPECT_TRUE(form->BitBtn2->isEnabled());
+    EXPECT_EQ(form->ProgressBar1->value(), 5);
+    EXPECT_TRUE(form->ProgressBar1->isVisible());
+    EXPECT_EQ(ReadFile(target + QStringLiteral("/one.pdf")), FixtureSite::FileBody(2000));
+    EXPECT_EQ(ReadFile(target + QStringLiteral("/two.zip")), FixtureSite::FileBody(3000));
+    EXPECT_EQ(ReadFile(target + QStringLiteral("/three.pdf")), FixtureSite::FileBody(4000));
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral("/w.pdf"))); // unchecked
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral("/B.pdf"))); // below the minimum size
+    EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(AppFormTest, StopDuringACrawl) {
+    TestServer server;
+    server.route(QStringLiteral("/page"),
+                 [&server](const httplib::Request &request, httplib::Response &response) {
+                     const int n = std::stoi(request.get_param_value("n"));
+                     server.pause(150);
+                     response.set_content(
+                         QStringLiteral("<a href=\"/page?n=%1\">next</a>").arg(n + 1).toStdString(),
+                         "text/html");
+                 });
+    startCrawl(server.url(QStringLiteral("/page?n=1")));
+    ASSERT_TRUE(WaitFor([this] { return form->state().urlList.size() >= 3; }));
+    form->BitBtn1->click();
+    EXPECT_EQ(form->BitBtn1->text(), QStringLiteral("Stopping"));
+    EXPECT_FALSE(form->BitBtn1->isEnabled());
+    EXPECT_FALSE(form->BitBtn2->isEnabled());
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    EXPECT_EQ(panel(2), QString());
+    EXPECT_LT(form->state().urlList.size(), 10);
+}
+
+TEST_F(AppFormTest, StopDuringADownloadStepsOverTheRest) {
+    TestServer server;
+    QStringList urls;
+    for (int i = 1; i <= 6; ++i) {
+        server.slow(QStringLiteral("/f%1.bin").arg(i), 20000, 1000, 60);
+        urls.append(server.url(QStringLiteral("/f%1.bin").arg(i)));
+    }
+    form->ShowErrors1->trigger(); // the cut-off transfer would otherwise report itself
+    ASSERT_FALSE(form->ShowErrors1->isChecked());
+    form->Edit5->setText(dir.filePath(QStringLiteral("slow")));
+    fillFileList(urls);
+    form->BitBtn2->setEnabled(true);
+    form->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([this] { return form->ProgressBar1->value() >= 1; }));
+    form->BitBtn2->click();
+    EXPECT_EQ(form->BitBtn2->text(), QStringLiteral("Stopping"));
+    EXPECT_FALSE(form->BitBtn2->isEnabled());
+    ASSERT_TRUE(WaitFor([this] { return !form->isRunning(); }));
+    EXPECT_EQ(form->BitBtn2->text(), QStringLiteral("Download"));
+    EXPECT_EQ(form->ProgressBar1->value(), 6); // every entry stepped through
+    EXPECT_LE(server.requests().size(), 3);
+}
+
+TEST_F(AppFormTest, FileLimitEndsTheCrawl) {
+    FixtureSite site;
+    form->SpinEdit2->setValue(2);
+    startCrawl(site.site(QStringLiteral("/")));
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(fileUrls(), QStringList({site.site("/files/one.pdf"), site.site("/files/two.zip")}));
+    EXPECT_EQ(panel(1), QStringLiteral("Total Files: 2"));
+}
+
+TEST_F(AppFormTest, StartWarnsAboutAnEmptyBoxAndABadTimeout) {
+    fillFileList({QStringLiteral("http://kept.test/a.pdf")});
+    form->Memo1->setPlainText(QStringLiteral("  \n\t "));
+    QString seen;
+    {
+        ModalAnswerer answer([&](QWidget *dialog) {
+            seen = MessageBoxText(dialog);
+            ClickButton(dialog, QStringLiteral("OK"));
+        });
+        form->BitBtn1->click();
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(seen, QStringLiteral("Warning: Please enter Start URL!"));
+    EXPECT_EQ(fileUrls(), QStringList{QStringLiteral("http://kept.test/a.pdf")});
+
+    form->Memo1->setPlainText(QStringLiteral("site.test"));
+    form->Edit3->setText(QStringLiteral("12x"));
+    {
+        ModalAnswerer answer([&](QWidget *dialog) {
+            seen = MessageBoxText(dialog);
+            ClickButton(dialog, QStringLiteral("OK"));
+        });
+        form->BitBtn1->click();
+    }
+    EXPECT_TRUE(seen.endsWith(QStringLiteral("'12x' is not a valid integer value")))
+        << seen.toStdString();
+    // The scheme was added and the lists emptied, but no crawl started.
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("http://site.test"));
+    EXPECT_TRUE(fileUrls().isEmpty());
+    EXPECT_FALSE(form->isRunning());
+    EXPECT_EQ(form->BitBtn1->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(form->Panel4->isEnabled());
+    EXPECT_TRUE(form->GroupBox2->isVisible());
+}
+
+TEST_F(AppFormTest, SchemeGoesInFrontOfTheWholeText) {
+    struct Case {
+        QString typed;
+        QString after;
+    };
+    const Case cases[] = {
+        {QStringLiteral("127.0.0.1:9/\n127.0.0.1:9/b"),
+         QStringLiteral("http://127.0.0.1:9/\n127.0.0.1:9/b")},
+        {QStringLiteral("HTTP://127.0.0.1:9/"), QStringLiteral("http://HTTP://127.0.0.1:9/")},
+        {QStringLiteral("\nhttp://127.0.0.1:9/"), QStringLiteral("http://\nhttp://127.0.0.1:9/")},
+        {QStringLiteral("https://127.0.0.1:9/"), QStringLiteral("https://127.0.0.1:9/")},
+    };
+    for (const Case &c : cases) {
+        startCrawl(c.typed);
+        EXPECT_EQ(form->Memo1->toPlainText(), c.after);
+        ASSERT_TRUE(waitForIdle());
+    }
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("StartURL=https://127.0.0.1:9/")));
+}
+
+TEST_F(AppFormTest, AnInvalidMaskIsReportedAndTheWindowReturnsToIdle) {
+    FixtureSite site;
+    form->MemoIgnore->setPlainText(QStringLiteral("[oops"));
+    QString seen;
+    ModalAnswerer answer([&](QWidget *dialog) {
+        seen = MessageBoxText(dialog);
+        ClickButton(dialog, QStringLiteral("OK"));
+    });
+    startCrawl(site.site(QStringLiteral("/")));
+    ASSERT_TRUE(WaitFor([&] { return answer.answered() && !form->isRunning(); }));
+    EXPECT_EQ(seen, QStringLiteral("ERROR: '[oops' is an invalid mask at (6)"));
+    EXPECT_EQ(form->BitBtn1->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    EXPECT_TRUE(form->Panel6->isEnabled());
+    EXPECT_EQ(panel(2), QString());
+}
+
+TEST_F(AppFormTest, SettingsAreWrittenOnChangeAndLoadedByTheNextWindow) {
+    form->CheckBox1->click();
+    form->RadioButton3->click();
+    form->CheckBoxRecursive->click();
+    form->Edit3->setText(QStringLiteral("750"));
+    form->ComboBox1->setCurrentIndex(2);
+    form->Edit6->setText(QStringLiteral("pdf doc"));
+    form->Edit2->setText(QStringLiteral("css"));
+    form->MemoIgnore->setPlainText(QStringLiteral("*/a/*\n*/b/*"));
+    form->Memo1->setPlainText(QStringLiteral("http://one.test/\nhttp://two.test/"));
+    form->SpinEdit1->setValue(0);
+    form->SpinEdit2->setValue(25);
+    form->ShowErrors1->trigger();
+    form->ZlibCompression1->trigger();
+
+    const QString text = settingsText();
+    for (const char *line :
+         {"ShowOptions=1", "DomainOnly=0", "SubDomainOnly=0", "Recursive=0",
+          "ConnectionTimeout=750", "FileExtensions=pdf doc", "IgnoreExtensions=css",
+          "IgnoreURLs=*/a/*#13#10*/b/*", "StartURL=http://one.test/#13#10http://two.test/",
+          "MinimumFilesize=0", "FileLimit=25", "ShowErrors=OFF", "ZlibCompression=OFF"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
+
+    form.reset();
+    form = openForm();
+    EXPECT_TRUE(form->Panel4->isVisible());
+    EXPECT_TRUE(form->RadioButton3->isChecked());
+    EXPECT_FALSE(form->CheckBoxRecursive->isChecked());
+    EXPECT_EQ(form->Edit3->text(), QStringLiteral("750"));
+    EXPECT_EQ(form->ComboBox1->currentText(), form->ComboBox1->itemText(2));
+    EXPECT_EQ(form->Edit6->text(), QStringLiteral("pdf doc"));
+    EXPECT_EQ(form->MemoIgnore->toPlainText(), QStringLiteral("*/a/*\n*/b/*"));
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("http://one.test/\nhttp://two.test/"));
+    EXPECT_EQ(form->SpinEdit1->value(), 0);
+    EXPECT_EQ(form->SpinEdit2->value(), 25);
+    EXPECT_FALSE(form->ShowErrors1->isChecked());
+    EXPECT_FALSE(form->ZlibCompression1->isChecked());
+}
+
+TEST_F(AppFormTest, FileLimitIsCorrectedWhenTheBoxIsLeft) {
+    form->CheckBox1->click();
+    form->SpinEdit2->setFocus();
+    form->SpinEdit2->selectAll();
+    QTest::keyClicks(form->SpinEdit2, QStringLiteral("0"));
+    EXPECT_EQ(form->SpinEdit2->value(), 0);
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("FileLimit=0")));
+    // Leaving the box; delivered by hand, since no window manager activates the window here.
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(form->SpinEdit2, &leave);
+    EXPECT_EQ(form->SpinEdit2->value(), 1);
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("FileLimit=1")));
+}
+
+TEST_F(AppFormTest, TimeoutBoxesTakeOnlyDigitsWhenTyped) {
+    form->CheckBox1->click();
+    form->Edit3->clear();
+    form->Edit3->setFocus();
+    QTest::keyClicks(form->Edit3, QStringLiteral("1a2-3"));
+    EXPECT_EQ(form->Edit3->text(), QStringLiteral("123"));
+    form->Edit6->clear();
+    QTest::keyClicks(form->Edit6, QStringLiteral("PDF Zip"));
+    EXPECT_EQ(form->Edit6->text(), QStringLiteral("pdf zip"));
+}
+
+TEST_F(AppFormTest, ResetToDefaultsRemovesTheFileAndRestarts) {
+    ASSERT_TRUE(QFile::exists(settingsPath()));
+    int restarts = 0;
+    form->restartProcess = [&] {
+        ++restarts;
+    };
+    {
+        ModalAnswerer answer([](QWidget *dialog) { ClickButton(dialog, QStringLiteral("No")); });
+        form->ResettoDefaults1->trigger();
+    }
+    EXPECT_TRUE(QFile::exists(settingsPath()));
+    EXPECT_EQ(restarts, 0);
+    QString seen;
+    {
+        ModalAnswerer answer([&](QWidget *dialog) {
+            seen = MessageBoxText(dialog);
+            ClickButton(dialog, QStringLiteral("Yes"));
+        });
+        form->ResettoDefaults1->trigger();
+    }
+    EXPECT_EQ(seen, QStringLiteral("Confirmation: Restart Application?"));
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(AppFormTest, ExportsBothListsByteForByte) {
+    FixtureSite site;
+    form->MemoIgnore->setPlainText(site.site(QStringLiteral("/unwanted/*")));
+    form->CheckBoxRecursive->setChecked(false);
+    startCrawl(site.site(QStringLiteral("/")) + QStringLiteral("\n") +
+               site.site(QStringLiteral("/a.html")));
+    ASSERT_TRUE(waitForIdle());
+    form->fileListModel()->setChecked(0, false); // unchecked entries are exported too
+
+    const QString urls = dir.filePath(QStringLiteral("urls.txt"));
+    const QString files = dir.filePath(QStringLiteral("files"));
+    for (auto [action, path] :
+         {std::pair{form->ExportURLList1, urls}, std::pair{form->ExportFileList1, files}}) {
+        ModalAnswerer answer([path = path](QWidget *dialog) { ChooseFile(dialog, path); });
+        action->trigger();
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(ReadFile(urls),
+              QByteArray("\xEF\xBB\xBF") +
+                  (site.site("/") + "\r\n" + site.site("/a.html") + "\r\n").toUtf8());
+    // The default suffix is added.
+    EXPECT_EQ(
+        ReadFile(files + QStringLiteral(".txt")),
+        QByteArray("\xEF\xBB\xBF") +
+            (site.site("/files/one.pdf") + "\r\n" + site.site("/files/two.zip") + "\r\n").toUtf8());
+}
+
+TEST_F(AppFormTest, SaveThenLoadGivesTheSameText) {
+    const QString text = QStringLiteral("http://one.test/caf\u00E9\nhttp://two.test/{x}");
+    form->Memo1->setPlainText(text);
+    auto answerWith = [](const QString &file, int encoding) {
+        return [file, encoding](QWidget *dialog) {
+            auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+            ASSERT_NE(fileDialog, nullptr);
+            auto *combo = fileDialog->findChild<QComboBox *>(QStringLiteral("encoding"));
+            ASSERT_NE(combo, nullptr);
+            combo->setCurrentIndex(encoding);
+            ChooseFile(dialog, file);
+        };
+    };
+    for (int encoding : {0, 1}) {
+        const QString path = dir.filePath(QStringLiteral("start%1.txt").arg(encoding));
+        {
+            ModalAnswerer answer(answerWith(path, encoding));
+            form->Save1->trigger();
+        }
+        EXPECT_TRUE(ReadFile(path).startsWith("{\\rtf1"));
+        form->Clear1->trigger();
+        EXPECT_EQ(form->Memo1->toPlainText(), QString());
+        {
+            ModalAnswerer answer(answerWith(path, 1 - encoding));
+            form->Load1->trigger();
+        }
+        EXPECT_EQ(form->Memo1->toPlainText(), text) << encoding;
+    }
+
+    // A plain UTF-8 file read as ANSI shows its bytes as ANSI characters.
+    const QString plain = dir.filePath(QStringLiteral("plain.txt"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("http://caf\xC3\xA9.test/");
+    file.close();
+    {
+        ModalAnswerer answer(answerWith(plain, 1));
+        form->Load1->trigger();
+    }
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("http://caf\u00C3\u00A9.test/"));
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("StartURL=http://caf\u00C3\u00A9.test/")));
+}
+
+TEST_F(AppFormTest, CheckCommandsOnThreeEntries) {
+    fillFileList({QStringLiteral("http://a.test/1.pdf"), QStringLiteral("http://a.test/2.pdf"),
+                  QStringLiteral("http://a.test/3.pdf")},
+                 {true, false, true});
+    form->Invert1->trigger();
+    EXPECT_EQ(checks(), QList<bool>({false, true, false}));
+    select(form->CheckListBox1, {0, 2});
+    form->CheckSelected1->trigger();
+    EXPECT_EQ(checks(), QList<bool>({true, true, true}));
+    select(form->CheckListBox1, {1});
+    form->UncheckSelected1->trigger();
+    EXPECT_EQ(checks(), QList<bool>({true, false, true}));
+    form->CheckNone1->trigger();
+    EXPECT_EQ(checks(), QList<bool>({false, false, false}));
+    form->CheckAll1->trigger();
+    EXPECT_EQ(checks(), QList<bool>({true, true, true}));
+
+    select(form->CheckListBox1, {0, 2});
+    form->CopyFileURL1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("http://a.test/1.pdf\r\nhttp://a.test/3.pdf"));
+    form->Delete1->trigger();
+    EXPECT_EQ(fileUrls(), QStringList{QStringLiteral("http://a.test/2.pdf")});
+    EXPECT_EQ(form->CheckListBox1->model()->rowCount(), 1);
+    form->SelectAll1->trigger();
+    EXPECT_EQ(form->CheckListBox1->selectionModel()->selectedIndexes().size(), 1);
+}
+
+TEST_F(AppFormTest, UrlListCommandsOpenOnlyWebAddresses) {
+    FixtureSite site;
+    site.server.page(QStringLiteral("/odd.html"), QStringLiteral("<p>odd</p>"));
+    // Only the first line gets a scheme, so a second start line can be any address.
+    form->CheckBoxRecursive->setChecked(false);
+    startCrawl(site.site(QStringLiteral("/odd.html")) + QStringLiteral("\nfile:///etc/passwd"));
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_EQ(form->state().urlList.size(), 2);
+    EXPECT_EQ(form->state().urlList.at(1), QStringLiteral("file:///etc/passwd"));
+
+    select(form->ListView1, {0});
+    form->CopyURL1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), site.site(QStringLiteral("/odd.html")));
+    form->GotoWebPage1->trigger();
+    select(form->ListView1, {1});
+    form->GotoWebPage1->trigger();
+    form->Help2->trigger();
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(opened.urls.at(0), QUrl(site.site(QStringLiteral("/odd.html"))));
+    EXPECT_EQ(opened.urls.at(1), QUrl(QStringLiteral("http://www.kestrix.example/help/pellucor/")));
+}
+
+TEST_F(AppFormTest, OpenFolderCreatesTheFolderOrWarns) {
+    const QString nested = dir.filePath(QStringLiteral("a/b/c"));
+    form->Edit5->setText(nested);
+    form->Button1->click();
+    EXPECT_TRUE(QFileInfo(nested).isDir());
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls.first(), QUrl::fromLocalFile(nested));
+
+    // A path below a plain file can never be created.
+    QFile blocker(dir.filePath(QStringLiteral("plain-file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = dir.filePath(QStringLiteral("plain-file/sub"));
+    form->Edit5->setText(impossible);
+    QString seen;
+    {
+        ModalAnswerer answer([&](QWidget *dialog) {
+            seen = MessageBoxText(dialog);
+            ClickButton(dialog, QStringLiteral("OK"));
+        });
+        form->Button1->click();
+    }
+    EXPECT_EQ(seen, QStringLiteral("Warning: Download Folder does NOT exists!\r\r") + impossible);
+
+    form->Edit5->clear();
+    {
+        ModalAnswerer answer([&](QWidget *dialog) {
+            seen = MessageBoxText(dialog);
+            ClickButton(dialog, QStringLiteral("OK"));
+        });
+        form->Button1->click();
+    }
+    EXPECT_TRUE(seen.endsWith(QStringLiteral("Unable to create directory"))) << seen.toStdString();
+    EXPECT_EQ(opened.urls.size(), 1);
+}
+
+TEST_F(AppFormTest, ClosingDuringACrawlWaitsForIt) {
+    TestServer server;
+    server.route(QStringLiteral("/page"),
+                 [&server](const httplib::Request &request, httplib::Response &response) {
+                     const int n = std::stoi(request.get_param_value("n"));
+                     server.pause(100);
+                     response.set_content(
+                         QStringLiteral("<a href=\"/page?n=%1\">next</a>").arg(n + 1).toStdString(),
+                         "text/html");
+                 });
+    startCrawl(server.url(QStringLiteral("/page?n=1")));
+    ASSERT_TRUE(WaitFor([this] { return form->state().urlList.size() >= 2; }));
+    form->close();
+    EXPECT_TRUE(form->isVisible()); // still waiting for the crawl to notice the stop
+    ASSERT_TRUE(WaitFor([this] { return !form->isVisible(); }));
+    EXPECT_FALSE(form->isRunning());
+}
+
+TEST_F(AppFormTest, FileListTakesHalfTheWidth) {
+    form->Memo1->setPlainText(QStringLiteral("http://127.0.0.1:9/"));
+    form->BitBtn1->click();
+    ASSERT_TRUE(waitForIdle());
+    for (int width : {900, 700, 1201}) {
+        form->resize(width, 640);
+        QApplication::processEvents();
+        const int total = form->Splitter2->width();
+        EXPECT_NEAR(form->GroupBox2->width(), total / 2, form->Splitter2->handleWidth() + 1)
+            << width;
+    }
+}
+
+#include "app_form_test.moc"
