@@ -3,7 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" pellucor pellucor-cli
 if [ -x "$root/build/src/ui/pellucor" ]; then
   exec "$root/build/src/ui/pellucor" "$@"
 fi

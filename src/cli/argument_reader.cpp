@@ -1,30 +1,57 @@
 #include "cli/argument_reader.h"
 
 #include "cli/usage_error.h"
+#include "core/net/http_client.h"
+
+#include <climits>
 
 namespace pellucor::cli {
 
-ArgumentReader::ArgumentReader(QStringList arguments) : m_arguments(std::move(arguments)) {}
-
-QString ArgumentReader::value(const QString &option, const QString &inlineValue,
-                              bool hasInlineValue) {
-    if (hasInlineValue)
-        return inlineValue;
-    if (atEnd())
-        throw UsageError(QStringLiteral("Option %1 needs a value.").arg(option));
-    return next();
+void ReadArguments(
+    const QStringList &arguments, const std::function<void(const QString &)> &onOperand,
+    const std::function<bool(const QString &name, const OptionValue &value)> &onOption) {
+    bool operandsOnly = false;
+    for (qsizetype next = 0; next < arguments.size();) {
+        const QString argument = arguments.at(next++);
+        if (operandsOnly || !argument.startsWith(QLatin1Char('-')) ||
+            argument == QLatin1String("-")) {
+            onOperand(argument);
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            operandsOnly = true;
+            continue;
+        }
+        const qsizetype equals =
+            argument.startsWith(QLatin1String("--")) ? argument.indexOf(QLatin1Char('=')) : -1;
+        const QString name = equals > 0 ? argument.left(equals) : argument;
+        const OptionValue value = [&]() -> QString {
+            if (equals > 0)
+                return argument.mid(equals + 1);
+            if (next >= arguments.size())
+                throw UsageError(QStringLiteral("Option %1 needs a value.").arg(name));
+            return arguments.at(next++);
+        };
+        if (!onOption(name, value))
+            throw UsageError(QStringLiteral("Unknown option %1.").arg(argument));
+    }
 }
 
-void ArgumentReader::splitOption(const QString &argument, QString *name, QString *inlineValue,
-                                 bool *hasInlineValue) {
-    const qsizetype equals =
-        argument.startsWith(QLatin1String("--")) ? argument.indexOf(QLatin1Char('=')) : -1;
-    *hasInlineValue = equals > 0;
-    *name = *hasInlineValue ? argument.left(equals) : argument;
-    *inlineValue = *hasInlineValue ? argument.mid(equals + 1) : QString();
+bool ReadRequestOption(const QString &name, const OptionValue &value, CrawlOptions &options) {
+    if (name == QLatin1String("--connect-timeout"))
+        options.ConnectionTimeout = int(ReadInteger(name, value(), 0, INT_MAX));
+    else if (name == QLatin1String("--response-timeout"))
+        options.ResponseTimeout = int(ReadInteger(name, value(), 0, INT_MAX));
+    else if (name == QLatin1String("--agent"))
+        options.Agent = value();
+    else if (name == QLatin1String("--ca-file"))
+        NetSettings::setExtraCaFile(value());
+    else
+        return false;
+    return true;
 }
 
-qint64 ArgumentReader::integer(const QString &option, const QString &text, qint64 min, qint64 max) {
+qint64 ReadInteger(const QString &option, const QString &text, qint64 min, qint64 max) {
     bool ok = false;
     const qint64 number = text.toLongLong(&ok, 10);
     if (!ok)

@@ -1,32 +1,30 @@
 #pragma once
 
+#include "core/crawler/crawl_options.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace pellucor::cli {
 
-// Walks the arguments of one command: options with their values, then the operands.
-class ArgumentReader {
-public:
-    explicit ArgumentReader(QStringList arguments);
+// The value of the option being read: from "--option VALUE" or "--option=VALUE". Raises
+// UsageError when it is missing.
+using OptionValue = std::function<QString()>;
 
-    bool atEnd() const { return m_next >= m_arguments.size(); }
-    QString next() { return m_arguments.at(m_next++); }
+// Walks the arguments of one command. Operands (and everything after "--", and "-" itself) go
+// to onOperand; each option goes to onOption with its name and the means to take its value.
+// onOption returns false for an option it does not know, which raises UsageError.
+void ReadArguments(
+    const QStringList &arguments, const std::function<void(const QString &)> &onOperand,
+    const std::function<bool(const QString &name, const OptionValue &value)> &onOption);
 
-    // The value of option, from "--option VALUE" or "--option=VALUE"; raises UsageError when
-    // it is missing.
-    QString value(const QString &option, const QString &inlineValue, bool hasInlineValue);
+// The options of every command that makes requests: --connect-timeout, --response-timeout,
+// --agent and --ca-file. True when name is one of them.
+bool ReadRequestOption(const QString &name, const OptionValue &value, CrawlOptions &options);
 
-    // Splits "--name=value" into its parts.
-    static void splitOption(const QString &argument, QString *name, QString *inlineValue,
-                            bool *hasInlineValue);
-
-    // A decimal integer (optionally signed) within [min, max]; raises UsageError otherwise.
-    static qint64 integer(const QString &option, const QString &text, qint64 min, qint64 max);
-
-private:
-    QStringList m_arguments;
-    qsizetype m_next = 0;
-};
+// A decimal integer (optionally signed) within [min, max]; raises UsageError otherwise.
+qint64 ReadInteger(const QString &option, const QString &text, qint64 min, qint64 max);
 
 } // namespace pellucor::cli

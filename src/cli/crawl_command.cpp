@@ -62,65 +62,43 @@ CrawlArguments Parse(const QStringList &arguments) {
     parsed.options.Agent = defaults::AgentPresets().constFirst();
     parsed.downloadSettings.minimumFilesize = defaults::kMinimumFilesize;
 
-    ArgumentReader reader(arguments);
     QStringList startLines;
     bool minimumGiven = false;
-    bool operandsOnly = false;
-    while (!reader.atEnd()) {
-        const QString argument = reader.next();
-        if (operandsOnly || !argument.startsWith(QLatin1Char('-')) ||
-            argument == QLatin1String("-")) {
-            startLines.append(argument);
-            continue;
-        }
-        QString name, inlineValue;
-        bool hasInline = false;
-        ArgumentReader::splitOption(argument, &name, &inlineValue, &hasInline);
-        auto value = [&] {
-            return reader.value(name, inlineValue, hasInline);
-        };
-        if (name == QLatin1String("--")) {
-            operandsOnly = true;
-        } else if (name == QLatin1String("--ext")) {
-            parsed.inputs.fileExtensions = value().toLower(); // as the window's box forces
-        } else if (name == QLatin1String("--ignore-ext")) {
-            parsed.options.IgnoreExtensions = TrimControl(value().toLower());
-        } else if (name == QLatin1String("--ignore-urls")) {
-            parsed.inputs.ignoreUrlsText = ReadTextFile(value());
-        } else if (name == QLatin1String("--scope")) {
-            parsed.inputs.scope = ParseScope(value());
-        } else if (name == QLatin1String("--no-recursive")) {
-            parsed.inputs.recursive = false;
-        } else if (name == QLatin1String("--file-limit")) {
-            parsed.inputs.fileLimit = ArgumentReader::integer(
-                name, value(), defaults::kFileLimitMin, defaults::kFileLimitMax);
-        } else if (name == QLatin1String("--connect-timeout")) {
-            parsed.options.ConnectionTimeout =
-                int(ArgumentReader::integer(name, value(), 0, INT_MAX));
-        } else if (name == QLatin1String("--response-timeout")) {
-            parsed.options.ResponseTimeout =
-                int(ArgumentReader::integer(name, value(), 0, INT_MAX));
-        } else if (name == QLatin1String("--agent")) {
-            parsed.options.Agent = value();
-        } else if (name == QLatin1String("--url-list")) {
-            parsed.urlListPath = value();
-        } else if (name == QLatin1String("--file-list")) {
-            parsed.fileListPath = value();
-        } else if (name == QLatin1String("--ca-file")) {
-            NetSettings::setExtraCaFile(value());
-        } else if (name == QLatin1String("--download")) {
-            parsed.download = true;
-            parsed.downloadSettings.location = value();
-        } else if (name == QLatin1String("--min-size")) {
-            parsed.downloadSettings.minimumFilesize =
-                ArgumentReader::integer(name, value(), LLONG_MIN, LLONG_MAX);
-            minimumGiven = true;
-        } else if (name == QLatin1String("-q") || name == QLatin1String("--quiet")) {
-            parsed.quiet = true;
-        } else {
-            throw UsageError(QStringLiteral("Unknown option %1.").arg(argument));
-        }
-    }
+    ReadArguments(
+        arguments, [&](const QString &operand) { startLines.append(operand); },
+        [&](const QString &name, const OptionValue &value) {
+            if (ReadRequestOption(name, value, parsed.options))
+                return true;
+            if (name == QLatin1String("--ext"))
+                parsed.inputs.fileExtensions = value().toLower(); // as the window's box forces
+            else if (name == QLatin1String("--ignore-ext"))
+                parsed.options.IgnoreExtensions = TrimControl(value().toLower());
+            else if (name == QLatin1String("--ignore-urls"))
+                parsed.inputs.ignoreUrlsText = ReadTextFile(value());
+            else if (name == QLatin1String("--scope"))
+                parsed.inputs.scope = ParseScope(value());
+            else if (name == QLatin1String("--no-recursive"))
+                parsed.inputs.recursive = false;
+            else if (name == QLatin1String("--file-limit"))
+                parsed.inputs.fileLimit =
+                    ReadInteger(name, value(), defaults::kFileLimitMin, defaults::kFileLimitMax);
+            else if (name == QLatin1String("--url-list"))
+                parsed.urlListPath = value();
+            else if (name == QLatin1String("--file-list"))
+                parsed.fileListPath = value();
+            else if (name == QLatin1String("--download")) {
+                parsed.download = true;
+                parsed.downloadSettings.location = value();
+            } else if (name == QLatin1String("--min-size")) {
+                parsed.downloadSettings.minimumFilesize =
+                    ReadInteger(name, value(), LLONG_MIN, LLONG_MAX);
+                minimumGiven = true;
+            } else if (name == QLatin1String("-q") || name == QLatin1String("--quiet"))
+                parsed.quiet = true;
+            else
+                return false;
+            return true;
+        });
 
     if (minimumGiven && !parsed.download)
         throw UsageError(QStringLiteral("--min-size needs --download."));

@@ -36,50 +36,26 @@ DownloadArguments Parse(const QStringList &arguments) {
     parsed.options.ResponseTimeout = defaults::kResponseTimeoutMs;
     parsed.options.Agent = defaults::AgentPresets().constFirst();
 
-    ArgumentReader reader(arguments);
     QStringList operands;
-    bool operandsOnly = false;
-    while (!reader.atEnd()) {
-        const QString argument = reader.next();
-        if (operandsOnly || !argument.startsWith(QLatin1Char('-')) ||
-            argument == QLatin1String("-")) {
-            operands.append(argument);
-            continue;
-        }
-        QString name, inlineValue;
-        bool hasInline = false;
-        ArgumentReader::splitOption(argument, &name, &inlineValue, &hasInline);
-        auto value = [&] {
-            return reader.value(name, inlineValue, hasInline);
-        };
-        if (name == QLatin1String("--")) {
-            operandsOnly = true;
-        } else if (name == QLatin1String("--to")) {
-            parsed.settings.location = value();
-        } else if (name == QLatin1String("--min-size")) {
-            parsed.settings.minimumFilesize =
-                ArgumentReader::integer(name, value(), LLONG_MIN, LLONG_MAX);
-        } else if (name == QLatin1String("--ext")) {
-            // The File Extensions box takes lower case only.
-            parsed.options.FileExtensions = AsciiLower(value());
-        } else if (name == QLatin1String("--no-zlib")) {
-            parsed.settings.zlibCompression = false;
-        } else if (name == QLatin1String("--connect-timeout")) {
-            parsed.options.ConnectionTimeout =
-                int(ArgumentReader::integer(name, value(), 0, INT_MAX));
-        } else if (name == QLatin1String("--response-timeout")) {
-            parsed.options.ResponseTimeout =
-                int(ArgumentReader::integer(name, value(), 0, INT_MAX));
-        } else if (name == QLatin1String("--agent")) {
-            parsed.options.Agent = value();
-        } else if (name == QLatin1String("--ca-file")) {
-            NetSettings::setExtraCaFile(value());
-        } else if (name == QLatin1String("-q") || name == QLatin1String("--quiet")) {
-            parsed.settings.quiet = true;
-        } else {
-            throw UsageError(QStringLiteral("Unknown option %1.").arg(argument));
-        }
-    }
+    ReadArguments(
+        arguments, [&](const QString &operand) { operands.append(operand); },
+        [&](const QString &name, const OptionValue &value) {
+            if (ReadRequestOption(name, value, parsed.options))
+                return true;
+            if (name == QLatin1String("--to"))
+                parsed.settings.location = value();
+            else if (name == QLatin1String("--min-size"))
+                parsed.settings.minimumFilesize = ReadInteger(name, value(), LLONG_MIN, LLONG_MAX);
+            else if (name == QLatin1String("--ext"))
+                parsed.options.FileExtensions = value().toLower(); // as the window's box forces
+            else if (name == QLatin1String("--no-zlib"))
+                parsed.settings.zlibCompression = false;
+            else if (name == QLatin1String("-q") || name == QLatin1String("--quiet"))
+                parsed.settings.quiet = true;
+            else
+                return false;
+            return true;
+        });
     if (operands.size() > 1)
         throw UsageError(QStringLiteral("Give one list of URLs, not %1.").arg(operands.size()));
     parsed.listPath = operands.isEmpty() ? QStringLiteral("-") : operands.constFirst();

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 namespace pellucor {
@@ -18,5 +19,9 @@ public:
 private:
     QString m_message;
 };
+
+// Runs work and returns the message of whatever it raised, empty when it raised nothing. The
+// worker threads run through it, so no error ends a run unreported.
+QString FailureMessageOf(const std::function<void()> &work);
 
 } // namespace pellucor

@@ -1,6 +1,7 @@
 #include "cli_process.h"
 #include "support/fixture_site.h"
 #include "support/qt_printers.h"
+#include "support/test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,11 +13,6 @@
 using namespace pellucor::test;
 
 namespace {
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QByteArray ListFile(const QStringList &lines) {
     QByteArray bytes("\xEF\xBB\xBF");

@@ -1,6 +1,7 @@
 #include "modal_answerer.h"
 #include "support/fixture_site.h"
 #include "support/qt_printers.h"
+#include "support/test_files.h"
 #include "support/test_server.h"
 #include "ui/main/app_form.h"
 #include "ui/main/digits_edit.h"
@@ -55,11 +56,6 @@ public:
 public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 20000) {
     QElapsedTimer timer;

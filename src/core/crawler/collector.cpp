@@ -23,19 +23,10 @@ template <typename T, typename Read> T TCollector::readFromHost(Read read) {
 }
 
 void TCollector::run() {
-    m_failure.clear();
-    try {
-        CollectNow();
-        return;
-    } catch (const Error &error) {
-        m_failure = error.message();
-    } catch (const std::exception &error) {
-        m_failure = QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        m_failure = QStringLiteral("The crawl ended through an unknown error.");
-    }
+    m_failure = FailureMessageOf([this] { CollectNow(); });
     // The normal end step did not run: bring the window back to idle all the same.
-    m_host.onMainThread([this] { m_host.endOfRun(); });
+    if (!m_failure.isEmpty())
+        m_host.onMainThread([this] { m_host.endOfRun(); });
 }
 
 void TCollector::CollectNow() {

@@ -20,19 +20,10 @@ TDownloader::TDownloader(CrawlState &state, DownloadHost &host, QObject *parent)
     : QThread(parent), m_state(state), m_host(host) {}
 
 void TDownloader::run() {
-    m_failure.clear();
-    try {
-        DownloadNow();
-        return;
-    } catch (const Error &error) {
-        m_failure = error.message();
-    } catch (const std::exception &error) {
-        m_failure = QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        m_failure = QStringLiteral("The download ended through an unknown error.");
-    }
+    m_failure = FailureMessageOf([this] { DownloadNow(); });
     // The normal end step did not run: bring the window back to idle all the same.
-    IslemTamam();
+    if (!m_failure.isEmpty())
+        IslemTamam();
 }
 
 void TDownloader::DownloadNow() {

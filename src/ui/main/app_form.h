@@ -23,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QSplitter;
 class QTabWidget;
+class QThread;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -182,6 +183,7 @@ private:
     void setBusyCursor(bool busy);
     void MyCollectorThreadTerminate();
     void MyDownloaderThreadTerminate();
+    void threadEnded(QThread *thread, const QString &failure); // both termination handlers
     void finishPendingClose();
 
     // Runs a handler step; an error it raises reaches the user the way unexpected errors do.

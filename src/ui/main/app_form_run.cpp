@@ -26,6 +26,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <utility>
+
 namespace pellucor {
 namespace {
 
@@ -134,10 +136,12 @@ void TAppForm::EndOfRun() {
 }
 
 void TAppForm::MyCollectorThreadTerminate() {
-    TCollector *collector = m_collector;
-    m_collector = nullptr;
-    const QString failure = collector->failureMessage();
-    collector->deleteLater();
+    TCollector *collector = std::exchange(m_collector, nullptr);
+    threadEnded(collector, collector->failureMessage());
+}
+
+void TAppForm::threadEnded(QThread *thread, const QString &failure) {
+    thread->deleteLater();
     if (!failure.isEmpty() && ShowErrors1->isChecked())
         QMessageBox::critical(this, QStringLiteral("ERROR"), failure);
     finishPendingClose();
@@ -173,13 +177,8 @@ void TAppForm::IslemTamam() {
 }
 
 void TAppForm::MyDownloaderThreadTerminate() {
-    TDownloader *downloader = m_downloader;
-    m_downloader = nullptr;
-    const QString failure = downloader->failureMessage();
-    downloader->deleteLater();
-    if (!failure.isEmpty() && ShowErrors1->isChecked())
-        QMessageBox::critical(this, QStringLiteral("ERROR"), failure);
-    finishPendingClose();
+    TDownloader *downloader = std::exchange(m_downloader, nullptr);
+    threadEnded(downloader, downloader->failureMessage());
 }
 
 void TAppForm::closeEvent(QCloseEvent *event) {

@@ -1,5 +1,6 @@
 #include "core/app/app_folders.h"
 #include "support/qt_printers.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,25 +13,11 @@
 
 using namespace pellucor;
 
-namespace {
+using pellucor::test::Entries;
+using pellucor::test::ReadFile;
+using pellucor::test::WriteFile;
 
-void WriteFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList Entries(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(IsFolderWritable, ProbesWithANewChkTmpAndLeavesNothingBehind) {
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 #include "core/downloader/downloader.h"
 #include "recording_download_host.h"
 #include "support/qt_printers.h"
+#include "support/test_files.h"
 #include "support/test_server.h"
 
 #include <QDir>
@@ -18,6 +19,10 @@ using pellucor::test::ClosingServer;
 using pellucor::test::RecordingDownloadHost;
 using pellucor::test::TestServer;
 
+using pellucor::test::Entries;
+using pellucor::test::ReadFile;
+using pellucor::test::WriteFile;
+
 namespace {
 
 QByteArray Body(int size, char seed = 'a') {
@@ -26,23 +31,6 @@ QByteArray Body(int size, char seed = 'a') {
     for (int i = 0; i < size; ++i)
         body.append(char(seed + i % 23));
     return body;
-}
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
-// Every entry of folder, hidden ones included, sorted.
-QStringList Entries(const QString &folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 struct Download {

@@ -2,6 +2,7 @@
 #include "core/downloader/file_naming.h"
 #include "core/error.h"
 #include "support/qt_printers.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,20 +12,11 @@
 
 using namespace pellucor;
 
-namespace {
+using pellucor::test::Entries;
+using pellucor::test::ReadFile;
+using pellucor::test::WriteFile;
 
-void WriteFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(FileNameFromUrl, FollowsTheNamingRules) {
     struct Case {
