@@ -114,13 +114,21 @@ CrawlArguments Parse(const QStringList &arguments) {
     return parsed;
 }
 
-void WriteLists(const CrawlArguments &arguments, const CrawlState &state) {
-    if (!arguments.urlListPath.isEmpty())
-        WriteListFile(arguments.urlListPath, state.urlList.entries());
-    if (!arguments.fileListPath.isEmpty())
-        WriteListFile(arguments.fileListPath, state.fileList.urls());
-    else
-        PrintLines(state.fileList.urls());
+// Writes one list to its file. A list that cannot be written goes to standard output
+// instead, so a long crawl's results are never lost. False when the file failed.
+bool WriteList(const QString &path, const QStringList &lines) {
+    if (path.isEmpty()) {
+        PrintLines(lines);
+        return true;
+    }
+    try {
+        WriteListFile(path, lines);
+        return true;
+    } catch (const Error &error) {
+        PrintError(error.message() + QStringLiteral(" The list follows on standard output.\n"));
+        PrintLines(lines);
+        return false;
+    }
 }
 
 } // namespace
@@ -180,12 +188,12 @@ int RunCrawlCommand(const QStringList &arguments) {
         PrintError(collector.failureMessage() + QLatin1Char('\n'));
         exitCode = 1;
     }
-    try {
-        WriteLists(parsed, state);
-    } catch (const Error &error) {
-        PrintError(error.message() + QLatin1Char('\n'));
+    bool written = true;
+    if (!parsed.urlListPath.isEmpty())
+        written = WriteList(parsed.urlListPath, state.urlList.entries());
+    written = WriteList(parsed.fileListPath, state.fileList.urls()) && written;
+    if (!written)
         exitCode = 1;
-    }
 
     // A stop with fewer files than the limit came from an interrupt: the user wants out. The
     // file limit stops the crawl too, and then the download goes ahead like Download would.

@@ -1,5 +1,7 @@
 #include "cli/progress_line.h"
 
+#include "cli/output.h"
+
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -30,7 +32,7 @@ ProgressLine::~ProgressLine() {
 
 void ProgressLine::draw(const QString &text) {
     // Kept to the terminal's width: a wrapped line could not be rewritten in place.
-    QString shown = text;
+    QString shown = ForTerminal(text);
     const int width = TerminalWidth() - 1;
     if (shown.size() > width)
         shown = shown.left(qMax(0, width - 3)) + QStringLiteral("...");
@@ -63,10 +65,10 @@ void ProgressLine::message(const QString &text) {
     if (m_quiet)
         return;
     if (m_terminal && m_lineOpen) {
-        Write(QStringLiteral("\r\x1b[K") + text + QLatin1Char('\n'));
+        Write(QStringLiteral("\r\x1b[K") + ForTerminal(text) + QLatin1Char('\n'));
         draw(m_current);
     } else {
-        Write(text + QLatin1Char('\n'));
+        Write((m_terminal ? ForTerminal(text) : text) + QLatin1Char('\n'));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "cli/output.h"
 #include "cli_process.h"
 #include "support/fixture_site.h"
 #include "support/qt_printers.h"
@@ -134,4 +135,22 @@ TEST(CliCrawl, InterruptStopsTheCrawlAndKeepsWhatWasFound) {
     EXPECT_TRUE(written.startsWith(ListFile({server.url("/f1.pdf"), server.url("/f2.pdf")})))
         << written.toStdString();
     EXPECT_LT(written.count("\r\n"), 10);
+}
+
+TEST(CliCrawl, AListThatCannotBeWrittenGoesToStandardOutput) {
+    FixtureSite site;
+    QTemporaryDir dir;
+    const QString files = dir.filePath(QStringLiteral("files.txt"));
+    const QString urls = dir.filePath(QStringLiteral("no/such/folder/urls.txt"));
+    const CliRun run = RunCli({"crawl", "-q", "--no-recursive", "--ext", "pdf", "--url-list", urls,
+                               "--file-list", files, site.site("/d.html")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(urls.toUtf8())) << run.err.toStdString();
+    EXPECT_EQ(run.out, (site.site("/d.html") + "\n").toUtf8());
+    EXPECT_EQ(ReadFile(files), ListFile({site.site("/files/three.pdf")}));
+}
+
+TEST(CliOutput, ControlCharactersNeverReachATerminal) {
+    EXPECT_EQ(pellucor::cli::ForTerminal(QStringLiteral("a\x1b[2Jb\x07" "c\u009bd\te\n")),
+              QStringLiteral("a?[2Jb?c?d\te\n"));
 }

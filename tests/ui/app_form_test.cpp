@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -603,6 +604,129 @@ TEST_F(AppFormTest, FileListTakesHalfTheWidth) {
         EXPECT_NEAR(form->GroupBox2->width(), total / 2, form->Splitter2->handleWidth() + 1)
             << width;
     }
+}
+
+TEST_F(AppFormTest, StartingAgainTheMomentARunEndsIsSafe) {
+    FixtureSite site;
+    form->CheckBoxRecursive->setChecked(false);
+    form->Edit6->setText(QStringLiteral("pdf"));
+    form->Edit5->setText(dir.filePath(QStringLiteral("saved")));
+    form->Memo1->setPlainText(site.site(QStringLiteral("/d.html")));
+    // The end step frees a button just before its thread ends: press it again the very
+    // moment it reads "Start" (or "Download"), before anything else happens.
+    for (QPushButton *button : {form->BitBtn1, form->BitBtn2}) {
+        const QString idle = button->text();
+        int clicks = 0;
+        QTimer eager;
+        eager.setInterval(0);
+        QObject::connect(&eager, &QTimer::timeout, [&] {
+            if (clicks < 5 && button->isEnabled() && button->text() == idle) {
+                ++clicks;
+                button->click();
+            }
+        });
+        eager.start();
+        ASSERT_TRUE(WaitFor([&] { return clicks == 5 && !form->isRunning(); }))
+            << idle.toStdString();
+    }
+    EXPECT_EQ(fileUrls(), QStringList{site.site("/files/three.pdf")});
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("saved/three.pdf"))),
+              FixtureSite::FileBody(4000));
+}
+
+TEST_F(AppFormTest, DownloadOfAnEmptyListEndsAtOnce) {
+    form->Memo1->setPlainText(QStringLiteral("http://127.0.0.1:9/"));
+    form->BitBtn1->click();
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_TRUE(fileUrls().isEmpty());
+    form->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([this] { return !form->isRunning(); }));
+    EXPECT_EQ(form->BitBtn2->text(), QStringLiteral("Download"));
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    EXPECT_TRUE(form->ProgressBar1->isVisible());
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    EXPECT_GT(form->ProgressBar1->maximum(),
+              form->ProgressBar1->minimum()); // an empty bar, not a busy one
+}
+
+TEST_F(AppFormTest, ServerTextsAreShownAsPlainText) {
+    TestServer server;
+    server.route(QStringLiteral("/f.pdf"),
+                 [](const httplib::Request &, httplib::Response &response) {
+                     response.status = 500;
+                     response.set_content("oops", "text/plain");
+                 });
+    form->Edit5->setText(dir.filePath(QStringLiteral("saved")));
+    fillFileList({server.url(QStringLiteral("/f.pdf?<b>bold</b>"))});
+    Qt::TextFormat format = Qt::RichText;
+    QString seen;
+    ModalAnswerer answer([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        ASSERT_NE(box, nullptr);
+        format = box->textFormat();
+        seen = MessageBoxText(dialog);
+        ClickButton(dialog, QStringLiteral("OK"));
+    });
+    form->BitBtn2->setEnabled(true);
+    form->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([&] { return answer.answered() && !form->isRunning(); }));
+    EXPECT_EQ(seen, QStringLiteral("ERROR: HTTP/1.1 500 Internal Server Error"));
+    EXPECT_EQ(format, Qt::PlainText);
+    for (QLabel *panel : form->StatusPanels)
+        EXPECT_EQ(panel->textFormat(), Qt::PlainText);
+}
+
+TEST_F(AppFormTest, AnEmptiedNumberBoxCountsAsItsMinimum) {
+    form->CheckBox1->click();
+    for (SpinEdit *box : {form->SpinEdit1, form->SpinEdit2}) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+    }
+    EXPECT_EQ(form->SpinEdit1->number(), 0);
+    EXPECT_EQ(form->SpinEdit2->limitedValue(), 1);
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("MinimumFilesize=0")))
+        << settingsText().toStdString();
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("FileLimit=1")))
+        << settingsText().toStdString();
+}
+
+TEST_F(AppFormTest, OpenUrlCopesWithAddressesAsPagesWriteThem) {
+    fillFileList({});
+    form->CheckBoxRecursive->setChecked(false);
+    startCrawl(QStringLiteral("http://127.0.0.1:9/my file.html"));
+    ASSERT_TRUE(waitForIdle());
+    select(form->ListView1, {0});
+    form->GotoWebPage1->trigger();
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls.first().toEncoded(), QByteArray("http://127.0.0.1:9/my%20file.html"));
+}
+
+TEST_F(AppFormTest, ResetToDefaultsDuringACrawlWaitsForTheCrawl) {
+    TestServer server;
+    server.route(QStringLiteral("/page"),
+                 [&server](const httplib::Request &request, httplib::Response &response) {
+                     const int n = std::stoi(request.get_param_value("n"));
+                     server.pause(100);
+                     response.set_content(
+                         QStringLiteral("<a href=\"/page?n=%1\">next</a>").arg(n + 1).toStdString(),
+                         "text/html");
+                 });
+    int restarts = 0;
+    form->restartProcess = [&] {
+        ++restarts;
+    };
+    startCrawl(server.url(QStringLiteral("/page?n=1")));
+    ASSERT_TRUE(WaitFor([this] { return form->state().urlList.size() >= 2; }));
+    {
+        ModalAnswerer answer([](QWidget *dialog) { ClickButton(dialog, QStringLiteral("Yes")); });
+        form->ResettoDefaults1->trigger();
+    }
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+    ASSERT_TRUE(WaitFor([this] { return !form->isVisible(); }));
+    EXPECT_FALSE(form->isRunning());
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+    EXPECT_EQ(restarts, 1);
 }
 
 #include "app_form_test.moc"

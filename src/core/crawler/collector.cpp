@@ -98,7 +98,8 @@ void TCollector::ListeyeEkle(const QString &offered, const QString &pageUrl, boo
         link = ResolveLink(link, pageUrl);
         if (m_state.urlList.contains(link))
             ok = false;
-        else if (!isStart && matchesIgnoreMask(link))
+        // Tested even for a duplicate: an invalid mask must surface here as well.
+        if (!isStart && matchesIgnoreMask(link))
             ok = false;
     }
 

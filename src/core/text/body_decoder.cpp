@@ -20,7 +20,9 @@ bool HasPrefix(const QByteArray &bytes, std::initializer_list<unsigned char> pre
 }
 
 QString Decode(QStringConverter::Encoding encoding, QByteArrayView bytes, bool *failed) {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+    // Stateless: an incomplete sequence at the end is an error, not input kept for later.
+    QStringDecoder decoder(encoding,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (failed)
         *failed = decoder.hasError();

@@ -10,6 +10,7 @@
 #include "ui/main/digits_edit.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/lower_case_validator.h"
+#include "ui/main/message_box.h"
 #include "ui/main/spin_edit.h"
 #include "ui/main/ui_fonts.h"
 #include "ui/main/url_list_model.h"
@@ -108,12 +109,14 @@ TAppForm::TAppForm(const StartUpPaths &paths, QWidget *parent) : QMainWindow(par
 
 TAppForm::~TAppForm() {
     // A run still going (the window was destroyed without closing) must not outlive the state.
+    // Its steps need this thread's events, so wait by handling them.
     m_state.stopRequested.set();
-    for (QThread *thread :
-         {static_cast<QThread *>(m_collector), static_cast<QThread *>(m_downloader)}) {
-        while (thread && thread->isRunning())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    while (!m_workers.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Tearing the widgets down moves the focus and so changes boxes; nothing of this window
+    // may answer any more.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 void TAppForm::buildMenus() {
@@ -402,6 +405,7 @@ void TAppForm::buildStatusBar() {
     // Panels 0 and 1 are 124 pixels wide and centred; panel 2 takes the rest.
     for (int i = 0; i < 3; ++i) {
         auto *panel = new QLabel(statusBar());
+        panel->setTextFormat(Qt::PlainText); // the panels show addresses taken from pages
         panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         if (i < 2) {
             panel->setFixedWidth(124);
@@ -491,11 +495,13 @@ void TAppForm::connectHandlers() {
     connect(Edit5, &QLineEdit::textChanged, this, [this](const QString &text) {
         writeSetting([&text](Settings &s) { s.writeDownloadDirectory(text); });
     });
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, [this](int value) {
-        writeSetting([value](Settings &s) { s.writeMinimumFilesize(value); });
+    // The text, not the value: an emptied box stores its minimum.
+    connect(SpinEdit1, &SpinEdit::numberChanged, this, [this] {
+        writeSetting([this](Settings &s) { s.writeMinimumFilesize(SpinEdit1->number()); });
     });
-    connect(SpinEdit2, &QSpinBox::valueChanged, this,
-            [this](int value) { writeSetting([value](Settings &s) { s.writeFileLimit(value); }); });
+    connect(SpinEdit2, &SpinEdit::numberChanged, this, [this] {
+        writeSetting([this](Settings &s) { s.writeFileLimit(SpinEdit2->number()); });
+    });
 }
 
 void TAppForm::FormCreate(const StartUpPaths &paths) {
@@ -548,7 +554,7 @@ void TAppForm::loadSettings() {
 }
 
 void TAppForm::writeSetting(const std::function<void(Settings &)> &write) {
-    if (m_settings)
+    if (m_settings && !m_resetPending)
         guarded([&] { write(*m_settings); });
 }
 
@@ -563,7 +569,7 @@ void TAppForm::guarded(const std::function<void()> &step) {
 }
 
 void TAppForm::showException(const QString &message) {
-    QMessageBox::critical(this, QCoreApplication::applicationName(), message, QMessageBox::Ok);
+    ShowMessage(this, QMessageBox::Critical, QCoreApplication::applicationName(), message);
 }
 
 QString TAppForm::startUrlsText() const {

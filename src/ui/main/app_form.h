@@ -181,8 +181,8 @@ private:
     void showOptionRows(bool shown);
     void setRunRowsEnabled(bool enabled);
     void setBusyCursor(bool busy);
-    void MyCollectorThreadTerminate();
-    void MyDownloaderThreadTerminate();
+    void MyCollectorThreadTerminate(TCollector *collector);
+    void MyDownloaderThreadTerminate(TDownloader *downloader);
     void threadEnded(QThread *thread, const QString &failure); // both termination handlers
     void finishPendingClose();
 
@@ -203,8 +203,10 @@ private:
     FileListModel *m_fileModel = nullptr;
     std::unique_ptr<WindowCrawlHost> m_crawlHost;
     std::unique_ptr<WindowDownloadHost> m_downloadHost;
-    TCollector *m_collector = nullptr;
-    TDownloader *m_downloader = nullptr;
+    // Worker threads that have not ended yet. A run's end step frees the buttons a moment
+    // before its thread ends, so a new run may start while the old thread is finishing.
+    QList<QThread *> m_workers;
+    bool m_resetPending = false; // Reset to Defaults waits for the window to close
     bool m_busyCursor = false;
     bool m_closePending = false;
     QString m_lastExportPath; // the export dialog proposes the name used last

@@ -3,6 +3,7 @@
 #include "core/app/app_identity.h"
 #include "core/app/maker_site.h"
 #include "core/error.h"
+#include "core/net/url_encoding.h"
 #include "core/text/list_file.h"
 #include "core/text/rtf_document.h"
 #include "core/text/windows1252.h"
@@ -26,7 +27,8 @@ namespace {
 // Opening an entry of a list is for web pages only: a crafted entry must not open a program
 // or a local file.
 void OpenWebAddress(const QString &address) {
-    const QUrl url(address, QUrl::StrictMode);
+    // Entries are taken from pages as written: encode what a URL cannot carry, as requests do.
+    const QUrl url = QUrl::fromEncoded(EncodeUrlForRequest(address), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
         QDesktopServices::openUrl(url);
@@ -127,13 +129,9 @@ void TAppForm::Help2Click() {
 }
 
 void TAppForm::CopyURL1Click() {
-    const QModelIndex current = ListView1->selectionModel()->currentIndex();
     const QList<int> rows = SelectedRows(ListView1);
-    if (rows.isEmpty() && !current.isValid())
-        return;
-    const int row = rows.isEmpty() ? current.row() : rows.constFirst();
-    if (row >= 0 && row < m_state.urlList.size())
-        QGuiApplication::clipboard()->setText(m_state.urlList.at(row));
+    if (!rows.isEmpty() && rows.constFirst() < m_state.urlList.size())
+        QGuiApplication::clipboard()->setText(m_state.urlList.at(rows.constFirst()));
 }
 
 void TAppForm::GotoWebPage1Click() {

@@ -4,6 +4,7 @@
 #include "core/app/settings.h"
 #include "core/error.h"
 #include "ui/main/app_form.h"
+#include "ui/main/message_box.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -70,8 +71,8 @@ void TAppForm::Button1Click() {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()));
         return;
     }
-    QMessageBox::warning(this, QStringLiteral("Warning"),
-                         QStringLiteral("Download Folder does NOT exists!\r\r") + folder);
+    ShowMessage(this, QMessageBox::Warning, QStringLiteral("Warning"),
+                QStringLiteral("Download Folder does NOT exists!\r\r") + folder);
 }
 
 void TAppForm::ShowErrors1Click() {
@@ -92,10 +93,11 @@ void TAppForm::ResettoDefaults1Click() {
     box.exec();
     if (box.clickedButton() != yes)
         return;
+    // Settings are no longer written from here on; the file goes now, and once more when the
+    // window closes, which a run still going delays until it has stopped.
+    m_resetPending = true;
     m_settings->deleteFile();
     QCoreApplication::processEvents();
-    if (restartProcess)
-        restartProcess();
     close();
 }
 

@@ -1,5 +1,6 @@
 // Run control of the main window: Start/Stop, Download/Stop, the end steps of both runs and
 // their termination handlers.
+#include "core/app/settings.h"
 #include "core/crawler/collector.h"
 #include "core/downloader/downloader.h"
 #include "core/text/ascii.h"
@@ -7,6 +8,7 @@
 #include "ui/main/app_form.h"
 #include "ui/main/digits_edit.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/message_box.h"
 #include "ui/main/url_list_model.h"
 #include "ui/main/window_crawl_host.h"
 #include "ui/main/window_download_host.h"
@@ -39,7 +41,7 @@ const QString kDownload = QStringLiteral("Download");
 } // namespace
 
 bool TAppForm::isRunning() const {
-    return m_collector != nullptr || m_downloader != nullptr;
+    return !m_workers.isEmpty();
 }
 
 void TAppForm::setBusyCursor(bool busy) {
@@ -70,8 +72,8 @@ void TAppForm::BitBtn1Click() {
         return;
 
     if (TrimControl(Memo1->toPlainText()).isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Warning"),
-                             QStringLiteral("Please enter Start URL!"));
+        ShowMessage(this, QMessageBox::Warning, QStringLiteral("Warning"),
+                    QStringLiteral("Please enter Start URL!"));
         Memo1->setFocus();
         return;
     }
@@ -114,9 +116,11 @@ void TAppForm::BitBtn1Click() {
     m_state.stopRequested.clear();
     setBusyCursor(true);
 
-    m_collector = new TCollector(m_state, *m_crawlHost, this);
-    connect(m_collector, &QThread::finished, this, &TAppForm::MyCollectorThreadTerminate);
-    m_collector->start();
+    auto *collector = new TCollector(m_state, *m_crawlHost, this);
+    m_workers.append(collector);
+    connect(collector, &QThread::finished, this,
+            [this, collector] { MyCollectorThreadTerminate(collector); });
+    collector->start();
 }
 
 void TAppForm::TimerTotalUrlsTimer() {
@@ -135,15 +139,15 @@ void TAppForm::EndOfRun() {
     setBusyCursor(false);
 }
 
-void TAppForm::MyCollectorThreadTerminate() {
-    TCollector *collector = std::exchange(m_collector, nullptr);
+void TAppForm::MyCollectorThreadTerminate(TCollector *collector) {
     threadEnded(collector, collector->failureMessage());
 }
 
 void TAppForm::threadEnded(QThread *thread, const QString &failure) {
+    m_workers.removeOne(thread);
     thread->deleteLater();
     if (!failure.isEmpty() && ShowErrors1->isChecked())
-        QMessageBox::critical(this, QStringLiteral("ERROR"), failure);
+        ShowMessage(this, QMessageBox::Critical, QStringLiteral("ERROR"), failure);
     finishPendingClose();
 }
 
@@ -157,14 +161,17 @@ void TAppForm::BitBtn2Click() {
     BitBtn1->setEnabled(false);
     BitBtn2->setText(kStop);
     m_state.stopRequested.clear();
-    ProgressBar1->setRange(0, int(m_state.fileList.size()));
+    // An empty list still shows an empty bar; a range of 0 to 0 would animate as busy.
+    ProgressBar1->setRange(0, qMax(1, int(m_state.fileList.size())));
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     setBusyCursor(true);
 
-    m_downloader = new TDownloader(m_state, *m_downloadHost, this);
-    connect(m_downloader, &QThread::finished, this, &TAppForm::MyDownloaderThreadTerminate);
-    m_downloader->start();
+    auto *downloader = new TDownloader(m_state, *m_downloadHost, this);
+    m_workers.append(downloader);
+    connect(downloader, &QThread::finished, this,
+            [this, downloader] { MyDownloaderThreadTerminate(downloader); });
+    downloader->start();
 }
 
 void TAppForm::IslemTamam() {
@@ -176,8 +183,7 @@ void TAppForm::IslemTamam() {
     BitBtn2->setText(kDownload);
 }
 
-void TAppForm::MyDownloaderThreadTerminate() {
-    TDownloader *downloader = std::exchange(m_downloader, nullptr);
+void TAppForm::MyDownloaderThreadTerminate(TDownloader *downloader) {
     threadEnded(downloader, downloader->failureMessage());
 }
 
@@ -193,6 +199,12 @@ void TAppForm::closeEvent(QCloseEvent *event) {
         m_closePending = true;
         event->ignore();
         return;
+    }
+    if (m_resetPending) {
+        // The run that kept the window open may have stored a setting meanwhile.
+        m_settings->deleteFile();
+        if (restartProcess)
+            restartProcess();
     }
     QMainWindow::closeEvent(event);
 }

@@ -1,5 +1,7 @@
 #include "ui/main/spin_edit.h"
 
+#include <QLineEdit>
+
 #include <algorithm>
 #include <climits>
 
@@ -10,6 +12,14 @@ SpinEdit::SpinEdit(QWidget *parent) : QSpinBox(parent) {
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     setAccelerated(true);
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    // QSpinBox tells of new numbers, set or typed; its line edit alone tells of typed text that
+    // holds none (its signals are blocked while the box sets a number itself).
+    connect(this, &QSpinBox::textChanged, this, &SpinEdit::numberChanged);
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+        if (!cleanText().isEmpty() && number() == value())
+            return; // the spin box reports this one itself
+        emit numberChanged();
+    });
 }
 
 void SpinEdit::setLimits(int minimum, int maximum) {
@@ -19,8 +29,16 @@ void SpinEdit::setLimits(int minimum, int maximum) {
     setLimitedValue(value());
 }
 
+int SpinEdit::number() const {
+    bool ok = false;
+    const int parsed = cleanText().toInt(&ok, 10);
+    if (ok)
+        return parsed;
+    return m_limited ? m_minimum : 0;
+}
+
 int SpinEdit::limitedValue() const {
-    return m_limited ? qBound(m_minimum, value(), m_maximum) : value();
+    return m_limited ? qBound(m_minimum, number(), m_maximum) : number();
 }
 
 void SpinEdit::setLimitedValue(qint64 v) {
@@ -32,7 +50,7 @@ void SpinEdit::setLimitedValue(qint64 v) {
 
 void SpinEdit::focusOutEvent(QFocusEvent *event) {
     QSpinBox::focusOutEvent(event);
-    if (m_limited && value() != limitedValue())
+    if (m_limited && number() != limitedValue())
         setValue(limitedValue());
 }
 

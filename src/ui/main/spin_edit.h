@@ -13,10 +13,17 @@ public:
     explicit SpinEdit(QWidget *parent = nullptr);
 
     void setLimits(int minimum, int maximum);
-    // The value with the range applied, as a run reads it.
+    // What the box holds: its number, or the minimum (0 without a range) when the text is not
+    // a number, such as an emptied box.
+    int number() const;
+    // The number with the range applied, as a run reads it.
     int limitedValue() const;
     // Sets the value, corrected into the range.
     void setLimitedValue(qint64 value);
+
+signals:
+    // The text changed, whether or not it holds a number (an emptied box counts too).
+    void numberChanged();
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;

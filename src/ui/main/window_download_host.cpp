@@ -3,6 +3,7 @@
 #include "core/app/app_identity.h"
 #include "ui/main/app_form.h"
 #include "ui/main/main_thread_step.h"
+#include "ui/main/message_box.h"
 #include "ui/main/spin_edit.h"
 
 #include <QAction>
@@ -49,7 +50,7 @@ void WindowDownloadHost::setProgress(qsizetype position) {
 }
 
 void WindowDownloadHost::showError(const QString &message) {
-    QMessageBox::critical(&m_form, QStringLiteral("ERROR"), message, QMessageBox::Ok);
+    ShowMessage(&m_form, QMessageBox::Critical, QStringLiteral("ERROR"), message);
 }
 
 void WindowDownloadHost::islemTamam() {

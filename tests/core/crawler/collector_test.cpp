@@ -152,6 +152,17 @@ TEST(Crawl, AnInvalidMaskEndsTheRunAndStillRestoresTheWindow) {
     EXPECT_EQ(crawl.host.beeps, 0);
 }
 
+TEST(Crawl, AnInvalidMaskIsMetEvenByADuplicateLink) {
+    TestServer server;
+    server.page(QStringLiteral("/self.html"), QStringLiteral("<a href=\"self.html\">again</a>"));
+    Crawl crawl;
+    crawl.host.startLines = {server.url(QStringLiteral("/self.html"))};
+    crawl.host.ignoreUrlsValue = QStringLiteral("[unclosed");
+    crawl.run();
+    EXPECT_EQ(crawl.failure, QStringLiteral("'[unclosed' is an invalid mask at (10)"));
+    EXPECT_EQ(crawl.host.endOfRunCalls, 1);
+}
+
 TEST(Crawl, AdmissionRules) {
     TestServer server;
     const QString page = server.url(QStringLiteral("/dir/page.html"));

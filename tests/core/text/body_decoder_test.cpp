@@ -22,6 +22,8 @@ TEST(DecodeFetchedBody, ChoosesTheEncodingAsPagesNeedIt) {
          QStringLiteral("a\u00E9\r\n")},
         {"latin-1 falls back to 1252", QByteArray("caf\xE9 \x80"),
          QStringLiteral("caf\u00E9 \u20AC\r\n")},
+        {"latin-1 at the very end", QByteArray("caf\xE9"), QStringLiteral("caf\u00E9\r\n")},
+        {"utf-8 cut short at the end", QByteArray("abc\xC3"), QStringLiteral("abc\u00C3\r\n")},
         {"utf-16 le", utf16le, QStringLiteral("h\u00E9\r\n")},
         {"utf-16 be", utf16be, QStringLiteral("h\u00E9\r\n")},
         {"lone lf", QByteArray("one\ntwo"), QStringLiteral("one\r\ntwo\r\n")},

@@ -1,0 +1,12 @@
+#include "ui/main/message_box.h"
+
+namespace pellucor {
+
+void ShowMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                 const QString &text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace pellucor
