@@ -1,5 +1,6 @@
 #include "cli/output.h"
 #include "cli_process.h"
+#include "core/text/list_file.h"
 #include "support/fixture_site.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
@@ -12,17 +13,7 @@
 #include <httplib.h>
 
 using namespace pellucor::test;
-
-namespace {
-
-QByteArray ListFile(const QStringList &lines) {
-    QByteArray bytes("\xEF\xBB\xBF");
-    for (const QString &line : lines)
-        bytes += line.toUtf8() + "\r\n";
-    return bytes;
-}
-
-} // namespace
+using pellucor::EncodeListFile;
 
 TEST(CliCrawl, CrawlsASiteAndWritesBothLists) {
     FixtureSite site;
@@ -38,12 +29,14 @@ TEST(CliCrawl, CrawlsASiteAndWritesBothLists) {
     const CliRun run = RunCli({"crawl", "--ext", "pdf zip", "--ignore-urls", masks, "--url-list",
                                urls, "--file-list", files, site.site(QStringLiteral("/"))});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(ReadFile(urls), ListFile({site.site("/"), site.site("/a.html"), site.www("/w.html"),
-                                        site.site("/b.html"), site.site("/c.html"),
-                                        site.site("/sitemap.xml"), site.site("/d.html")}));
-    EXPECT_EQ(ReadFile(files), ListFile({site.site("/files/one.pdf"), site.site("/files/two.zip"),
-                                         site.www("/files/w.pdf"), site.site("/B.pdf"),
-                                         site.site("/files/three.pdf")}));
+    EXPECT_EQ(ReadFile(urls),
+              EncodeListFile({site.site("/"), site.site("/a.html"), site.www("/w.html"),
+                              site.site("/b.html"), site.site("/c.html"), site.site("/sitemap.xml"),
+                              site.site("/d.html")}));
+    EXPECT_EQ(ReadFile(files),
+              EncodeListFile({site.site("/files/one.pdf"), site.site("/files/two.zip"),
+                              site.www("/files/w.pdf"), site.site("/B.pdf"),
+                              site.site("/files/three.pdf")}));
     EXPECT_TRUE(run.out.isEmpty());
     // Not a terminal: progress comes as plain lines.
     EXPECT_TRUE(run.err.contains(QStringLiteral("Loading %1... (1)").arg(site.site("/")).toUtf8()))
@@ -104,23 +97,12 @@ TEST(CliCrawl, AnInvalidMaskFailsAfterWritingTheLists) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("'[unclosed' is an invalid mask at (10)"))
         << run.err.toStdString();
-    EXPECT_EQ(ReadFile(urls), ListFile({site.site("/")}));
+    EXPECT_EQ(ReadFile(urls), EncodeListFile({site.site("/")}));
 }
 
 TEST(CliCrawl, InterruptStopsTheCrawlAndKeepsWhatWasFound) {
     TestServer server;
-    // An endless chain of slow pages, each with one file.
-    server.route(QStringLiteral("/page"), [&server](const httplib::Request &request,
-                                                    httplib::Response &response) {
-        const int n = std::stoi(request.get_param_value("n"));
-        server.pause(200);
-        response.set_content(
-            QStringLiteral("<a href=\"/page?n=%1\">next</a> <a href=\"/f%2.pdf\">f</a>")
-                .arg(n + 1)
-                .arg(n)
-                .toStdString(),
-            "text/html");
-    });
+    server.endlessPages(QStringLiteral("/page"), 200);
     QTemporaryDir dir;
     const QString files = dir.filePath(QStringLiteral("files.txt"));
     const CliRun run = RunCli(
@@ -132,7 +114,7 @@ TEST(CliCrawl, InterruptStopsTheCrawlAndKeepsWhatWasFound) {
         });
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QByteArray written = ReadFile(files);
-    EXPECT_TRUE(written.startsWith(ListFile({server.url("/f1.pdf"), server.url("/f2.pdf")})))
+    EXPECT_TRUE(written.startsWith(EncodeListFile({server.url("/f1.pdf"), server.url("/f2.pdf")})))
         << written.toStdString();
     EXPECT_LT(written.count("\r\n"), 10);
 }
@@ -147,10 +129,11 @@ TEST(CliCrawl, AListThatCannotBeWrittenGoesToStandardOutput) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(urls.toUtf8())) << run.err.toStdString();
     EXPECT_EQ(run.out, (site.site("/d.html") + "\n").toUtf8());
-    EXPECT_EQ(ReadFile(files), ListFile({site.site("/files/three.pdf")}));
+    EXPECT_EQ(ReadFile(files), EncodeListFile({site.site("/files/three.pdf")}));
 }
 
 TEST(CliOutput, ControlCharactersNeverReachATerminal) {
-    EXPECT_EQ(pellucor::cli::ForTerminal(QStringLiteral("a\x1b[2Jb\x07" "c\u009bd\te\n")),
+    EXPECT_EQ(pellucor::cli::ForTerminal(QStringLiteral("a\x1b[2Jb\x07"
+                                                        "c\u009bd\te\n")),
               QStringLiteral("a?[2Jb?c?d\te\n"));
 }

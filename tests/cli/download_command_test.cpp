@@ -1,4 +1,5 @@
 #include "cli_process.h"
+#include "core/text/list_file.h"
 #include "support/fixture_site.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
@@ -13,15 +14,9 @@
 #include <httplib.h>
 
 using namespace pellucor::test;
+using pellucor::EncodeListFile;
 
 namespace {
-
-QByteArray ListFile(const QStringList &lines) {
-    QByteArray bytes("\xEF\xBB\xBF");
-    for (const QString &line : lines)
-        bytes += line.toUtf8() + "\r\n";
-    return bytes;
-}
 
 // Sets an environment variable for the processes the test starts, restoring it afterwards.
 class ScopedEnv {
@@ -46,7 +41,7 @@ TEST(CliDownload, DownloadsAListFromAFileOrStandardInput) {
                   small = site.site("/B.pdf");
     QTemporaryDir dir;
     const QString listPath = dir.filePath("files.txt");
-    WriteFile(listPath, ListFile({one, two, small, one})); // the export format
+    WriteFile(listPath, EncodeListFile({one, two, small, one})); // the export format
     // Plain text: no byte order mark, LF, blanks and empty lines.
     const QByteArray plain = (" " + one + "\n\n" + two + "\n\t\n" + small + "\n").toUtf8();
     struct Case {
@@ -88,7 +83,7 @@ TEST(CliDownload, FailuresArePrintedAndTheExitCodeSaysSo) {
     ClosingServer closing;
     QTemporaryDir dir;
     const QString missing = site.site("/files/missing.pdf"), closed = closing.url() + "x.pdf";
-    const QByteArray list = ListFile({missing, closed, site.site("/files/one.pdf")});
+    const QByteArray list = EncodeListFile({missing, closed, site.site("/files/one.pdf")});
     for (const bool quiet : {false, true}) {
         const QString out = dir.filePath(quiet ? "quiet" : "loud");
         QStringList arguments = {"download", "--to", out, "--ext", "pdf", "-"};
@@ -136,7 +131,7 @@ TEST(CliDownload, WithoutAUsableFolderFilesGoToTheDefaultFolder) {
     FixtureSite site;
     QTemporaryDir dir;
     WriteFile(dir.filePath("plain-file"), "x");
-    const QByteArray list = ListFile({site.site("/files/one.pdf")});
+    const QByteArray list = EncodeListFile({site.site("/files/one.pdf")});
     struct Case {
         QStringList options;
         bool note;
@@ -179,7 +174,7 @@ TEST(CliDownload, AFullOrReadOnlyDiskLeavesNoPartialFile) {
     server.bytes("/small.pdf", QByteArray(2000, 's'), "application/octet-stream");
     QTemporaryDir dir;
     const QString listPath = dir.filePath("list.txt");
-    WriteFile(listPath, ListFile({server.url("/big.pdf"), server.url("/small.pdf")}));
+    WriteFile(listPath, EncodeListFile({server.url("/big.pdf"), server.url("/small.pdf")}));
     const QString target = dir.filePath("target");
     ASSERT_TRUE(QDir().mkpath(target));
     struct Case {
@@ -245,7 +240,7 @@ TEST(CliDownload, InterruptStopsTheRunAfterTheFileInHand) {
     const QString out = dir.filePath("out");
     const CliRun run =
         RunCli({"download", "--to", out, "--ext", "pdf", "-"},
-               ListFile({server.url("/a.pdf"), server.url("/b.pdf"), server.url("/c.pdf")}),
+               EncodeListFile({server.url("/a.pdf"), server.url("/b.pdf"), server.url("/c.pdf")}),
                [](qint64 pid, const std::function<QByteArray()> &readErr) {
                    for (int i = 0; i < 300 && !readErr().contains("(2 / 3)"); ++i) {
                    }

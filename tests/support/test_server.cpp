@@ -123,6 +123,21 @@ void TestServer::delayed(const QString &path, int delayMs, const QByteArray &bod
     });
 }
 
+void TestServer::endlessPages(const QString &path, int delayMs) {
+    route(path,
+          [this, path, delayMs](const httplib::Request &request, httplib::Response &response) {
+              const int n = std::stoi(request.get_param_value("n"));
+              pause(delayMs);
+              response.set_content(
+                  QStringLiteral("<a href=\"%1?n=%2\">next</a> <a href=\"/f%3.pdf\">f</a>")
+                      .arg(path)
+                      .arg(n + 1)
+                      .arg(n)
+                      .toStdString(),
+                  "text/html");
+          });
+}
+
 bool TestServer::pause(int ms) const {
     std::unique_lock lock(m_mutex);
     return !m_stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });

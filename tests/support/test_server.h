@@ -55,6 +55,9 @@ public:
     void slow(const QString &path, qint64 size, qint64 chunk, int delayMs);
     // Answers after waiting delayMs (or until the server stops).
     void delayed(const QString &path, int delayMs, const QByteArray &body);
+    // An endless chain of slow pages: path?n=K answers after delayMs with a link to path?n=K+1
+    // and one to the file /fK.pdf. A crawl started there runs until it is stopped.
+    void endlessPages(const QString &path, int delayMs);
 
     QList<LoggedRequest> requests() const;
     QStringList requestedPaths() const;

@@ -205,14 +205,7 @@ TEST_F(AppFormTest, CrawlThenDownloadSavesTheCheckedFiles) {
 
 TEST_F(AppFormTest, StopDuringACrawl) {
     TestServer server;
-    server.route(QStringLiteral("/page"),
-                 [&server](const httplib::Request &request, httplib::Response &response) {
-                     const int n = std::stoi(request.get_param_value("n"));
-                     server.pause(150);
-                     response.set_content(
-                         QStringLiteral("<a href=\"/page?n=%1\">next</a>").arg(n + 1).toStdString(),
-                         "text/html");
-                 });
+    server.endlessPages(QStringLiteral("/page"), 150);
     startCrawl(server.url(QStringLiteral("/page?n=1")));
     ASSERT_TRUE(WaitFor([this] { return form->state().urlList.size() >= 3; }));
     form->BitBtn1->click();
@@ -577,14 +570,7 @@ TEST_F(AppFormTest, OpenFolderCreatesTheFolderOrWarns) {
 
 TEST_F(AppFormTest, ClosingDuringACrawlWaitsForIt) {
     TestServer server;
-    server.route(QStringLiteral("/page"),
-                 [&server](const httplib::Request &request, httplib::Response &response) {
-                     const int n = std::stoi(request.get_param_value("n"));
-                     server.pause(100);
-                     response.set_content(
-                         QStringLiteral("<a href=\"/page?n=%1\">next</a>").arg(n + 1).toStdString(),
-                         "text/html");
-                 });
+    server.endlessPages(QStringLiteral("/page"), 100);
     startCrawl(server.url(QStringLiteral("/page?n=1")));
     ASSERT_TRUE(WaitFor([this] { return form->state().urlList.size() >= 2; }));
     form->close();
@@ -704,14 +690,7 @@ TEST_F(AppFormTest, OpenUrlCopesWithAddressesAsPagesWriteThem) {
 
 TEST_F(AppFormTest, ResetToDefaultsDuringACrawlWaitsForTheCrawl) {
     TestServer server;
-    server.route(QStringLiteral("/page"),
-                 [&server](const httplib::Request &request, httplib::Response &response) {
-                     const int n = std::stoi(request.get_param_value("n"));
-                     server.pause(100);
-                     response.set_content(
-                         QStringLiteral("<a href=\"/page?n=%1\">next</a>").arg(n + 1).toStdString(),
-                         "text/html");
-                 });
+    server.endlessPages(QStringLiteral("/page"), 100);
     int restarts = 0;
     form->restartProcess = [&] {
         ++restarts;
