@@ -25,7 +25,6 @@ void ConsoleCrawlHost::setActivity(const QString &text) {
 }
 
 void ConsoleCrawlHost::endOfRun() {
-    m_ended = true;
     m_activity.clear();
     m_progress.show(QStringLiteral("Total URLs: %1 | Total Files: %2")
                         .arg(FormatCount(m_urls), FormatCount(m_files)));

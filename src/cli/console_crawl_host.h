@@ -38,8 +38,6 @@ public:
     void endOfRun() override;
     void beep() override {}
 
-    bool ended() const { return m_ended; }
-
 private:
     void refresh();
 
@@ -48,7 +46,6 @@ private:
     qsizetype m_urls = 0;
     qsizetype m_files = 0;
     QString m_activity;
-    bool m_ended = false;
 };
 
 } // namespace pellucor::cli

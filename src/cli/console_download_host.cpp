@@ -48,13 +48,12 @@ void ConsoleDownloadHost::setActivity(const QString &text) {
 }
 
 void ConsoleDownloadHost::transferProgress(qint64 received, qint64 expected) {
-    // Called for every chunk: leave at once unless the line is due for a redraw.
-    if (m_quiet || !m_progress.isTerminal())
-        return;
+    // Called for every chunk: the line is only built when it is due for a redraw.
+    m_progress.tick([&] { return progressText(received, expected); });
+}
+
+QString ConsoleDownloadHost::progressText(qint64 received, qint64 expected) const {
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastTick < std::chrono::milliseconds(250))
-        return;
-    m_lastTick = now;
     const double seconds = std::chrono::duration<double>(now - m_fileStarted).count();
     const QString size = expected >= 0
                              ? QStringLiteral("%1 of %2")
@@ -70,7 +69,7 @@ void ConsoleDownloadHost::transferProgress(qint64 received, qint64 expected) {
                    .arg(QString::number(step.kacinci), QString::number(step.toplamkactane), line,
                         step.URL);
     }
-    m_progress.tick(line);
+    return line;
 }
 
 void ConsoleDownloadHost::note(const QString &text) {

@@ -48,6 +48,7 @@ public:
     static QString DefaultFolder();
 
 private:
+    QString progressText(qint64 received, qint64 expected) const;
     void note(const QString &text); // a line that stays, printed even when quiet
     QString currentUrl() const;
 
@@ -56,7 +57,6 @@ private:
     bool m_quiet;
     const TDownloader *m_downloader = nullptr;
     std::chrono::steady_clock::time_point m_fileStarted{};
-    std::chrono::steady_clock::time_point m_lastTick{};
 };
 
 } // namespace pellucor::cli

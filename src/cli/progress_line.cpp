@@ -50,15 +50,15 @@ void ProgressLine::show(const QString &text) {
         Write(text + QLatin1Char('\n'));
 }
 
-void ProgressLine::tick(const QString &text) {
+void ProgressLine::tick(const std::function<QString()> &text) {
     if (m_quiet || !m_terminal)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastTick < std::chrono::milliseconds(200))
+    if (now - m_lastTick < std::chrono::milliseconds(250))
         return;
     m_lastTick = now;
-    m_current = text;
-    draw(text);
+    m_current = text();
+    draw(m_current);
 }
 
 void ProgressLine::message(const QString &text) {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 namespace pellucor::cli {
 
@@ -18,8 +19,9 @@ public:
     void show(const QString &text);
 
     // Like show(), but at most a few times a second, and never as a plain line: for rapidly
-    // changing figures such as bytes and rates.
-    void tick(const QString &text);
+    // changing figures such as bytes and rates. text is only built when the line is redrawn,
+    // so a caller on a hot path pays for nothing else.
+    void tick(const std::function<QString()> &text);
 
     // Prints a line that stays (a message or a summary), keeping the progress line below it.
     void message(const QString &text);

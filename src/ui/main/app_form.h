@@ -210,7 +210,6 @@ private:
     bool m_busyCursor = false;
     bool m_closePending = false;
     QString m_lastExportPath; // the export dialog proposes the name used last
-    bool m_fileListShownOnce = false;
 };
 
 } // namespace pellucor
