@@ -41,6 +41,8 @@ struct HttpOptions {
     bool decodeContent = true;      // offer gzip and deflate and decode them
     QString extraCaFile;            // trusted in addition to the system's roots; empty: the default
                                     // of NetSettings
+    int retryAfterMaxSeconds = 0;   // a 429 or 503 asking for at most this pause is asked again,
+                                    // once, after it; 0: never
     std::function<bool()> stopHook; // polled during the transfer; true cuts it off
     std::function<void(const QString &location)> onRedirect; // before each redirect is followed
     std::function<void(qint64 received, qint64 expected)> onProgress; // expected -1: unknown
@@ -78,7 +80,8 @@ public:
     explicit HttpClient(HttpOptions options);
 
     // Sends GET url and streams the body of the final response into sink. The bodies of
-    // redirects and of error responses (400 and above) never reach the sink.
+    // redirects and of error responses (400 and above) never reach the sink. What a callback
+    // (the sink, a hook) raised is raised again here, after the transfer has been cut off.
     HttpResult get(const QString &url, BodySink &sink) const;
 
 private:

@@ -247,3 +247,55 @@ TEST(HttpClient, AWriteFailureOfTheSinkEndsTheTransfer) {
     EXPECT_EQ(result.failure, HttpFailure::Write);
     EXPECT_EQ(result.error, QStringLiteral("No space left on device"));
 }
+
+TEST(HttpClient, WhatACallbackRaisesIsRaisedAgainAfterTheTransfer) {
+    TestServer server;
+    server.slow(QStringLiteral("/slow.bin"), 1 << 20, 4096, 20);
+    struct Refusing : BodySink {
+        int writes = 0;
+        bool write(const char *, qsizetype) override {
+            if (++writes == 2)
+                throw std::runtime_error("sink broke");
+            return true;
+        }
+    };
+    Refusing sink;
+    EXPECT_THROW(
+        {
+            try {
+                HttpClient(Options()).get(server.url(QStringLiteral("/slow.bin")), sink);
+            } catch (const std::runtime_error &error) {
+                EXPECT_STREQ(error.what(), "sink broke");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_EQ(sink.writes, 2); // cut off at once: nothing more arrived after the throw
+
+    HttpOptions options = Options();
+    options.onProgress = [](qint64, qint64) { throw std::logic_error("hook broke"); };
+    MemorySink memory;
+    EXPECT_THROW(HttpClient(options).get(server.url(QStringLiteral("/slow.bin")), memory),
+                 std::logic_error);
+}
+
+TEST(HttpClient, ARedirectsOwnBodyIsNeverPartOfTheResult) {
+    TestServer server;
+    for (int status : {301, 302, 303, 307, 308}) {
+        const QString path = QStringLiteral("/r%1").arg(status);
+        server.route(path, [status](const httplib::Request &, httplib::Response &response) {
+            response.status = status;
+            response.set_header("Location", "/target");
+            response.set_content(std::string(20000, 'M'), "text/html");
+        });
+    }
+    server.page(QStringLiteral("/target"), QStringLiteral("target"));
+    for (int status : {301, 302, 303, 307, 308}) {
+        MemorySink sink;
+        const HttpResult result =
+            HttpClient(Options()).get(server.url(QStringLiteral("/r%1").arg(status)), sink);
+        EXPECT_TRUE(result.ok()) << status << " " << result.error.toStdString();
+        EXPECT_EQ(sink.data(), QByteArray("target")) << status;
+        EXPECT_EQ(result.bodyBytes, 6) << status;
+    }
+}

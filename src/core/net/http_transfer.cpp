@@ -1,0 +1,454 @@
+#include "core/net/http_transfer.h"
+
+#include "core/net/url_encoding.h"
+
+#include <QDateTime>
+
+#include <curl/curl.h>
+#include <mutex>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <stdexcept>
+
+namespace pellucor {
+namespace {
+
+// A curl_easy_setopt that libcurl refused; the request cannot be made as asked.
+struct OptionRefused {
+    const char *name;
+    CURLcode code;
+};
+
+template <typename Value> void SetOption(CURL *easy, CURLoption option, Value value, const char *name) {
+    const CURLcode code = curl_easy_setopt(easy, option, value);
+    if (code != CURLE_OK)
+        throw OptionRefused{name, code};
+}
+#define PELLUCOR_SETOPT(easy, option, value) SetOption(easy, option, value, #option)
+
+void EnsureCurlInitialised() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t HeaderCallback(char *buffer, size_t size, size_t count, void *userdata) {
+    return static_cast<HttpTransfer *>(userdata)->onHeader(buffer, size * count);
+}
+
+size_t WriteCallback(char *data, size_t size, size_t count, void *userdata) {
+    return static_cast<HttpTransfer *>(userdata)->onBody(data, size * count);
+}
+
+int ProgressCallback(void *userdata, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    return static_cast<HttpTransfer *>(userdata)->onProgress(qint64(total), qint64(now));
+}
+
+int PrereqCallback(void *userdata, char *, char *, int, int) {
+    static_cast<HttpTransfer *>(userdata)->onConnected();
+    return CURL_PREREQFUNC_OK;
+}
+
+CURLcode SslContextCallback(CURL *, void *sslContext, void *userdata) {
+    return static_cast<HttpTransfer *>(userdata)->onSslContext(sslContext)
+               ? CURLE_OK
+               : CURLE_SSL_CACERT_BADFILE;
+}
+
+const char *ReasonPhrase(long status) {
+    switch (status) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 429: return "Too Many Requests";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    default: return nullptr;
+    }
+}
+
+// "HTTP/1.1 404 Not Found"; HTTP/2 carries no reason phrase, so a known one is added.
+QString StatusMessage(const QByteArray &statusLine, long status) {
+    QString line = QString::fromLatin1(statusLine);
+    if (line.isEmpty())
+        line = QStringLiteral("HTTP %1").arg(status);
+    if (line.count(QLatin1Char(' ')) < 2) {
+        if (const char *reason = ReasonPhrase(status))
+            line += QLatin1Char(' ') + QLatin1String(reason);
+    }
+    return line;
+}
+
+HttpFailure FailureOf(CURLcode code) {
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return HttpFailure::InvalidUrl;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpFailure::Connect;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return HttpFailure::Tls;
+    case CURLE_GOT_NOTHING:
+        return HttpFailure::ClosedGracefully;
+    default:
+        return HttpFailure::Other;
+    }
+}
+
+// Retry-After as seconds from now: a number of seconds or an HTTP date; -1 when absent or
+// unreadable.
+qint64 RetryAfterSeconds(const QByteArray &value) {
+    const QByteArray text = value.trimmed();
+    if (text.isEmpty())
+        return -1;
+    bool number = false;
+    const qint64 seconds = text.toLongLong(&number);
+    if (number)
+        return seconds >= 0 ? seconds : -1;
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
+    if (!when.isValid())
+        return -1;
+    return std::max<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when));
+}
+
+bool IsRedirectStatus(long status) {
+    return status >= 300 && status < 400;
+}
+
+} // namespace
+
+struct HttpTransfer::Easy {
+    CURL *handle = nullptr;
+    ~Easy() {
+        if (handle)
+            curl_easy_cleanup(handle);
+    }
+};
+
+HttpTransfer::HttpTransfer(const HttpOptions &options, const QString &url, BodySink &sink)
+    : m_options(options), m_sink(sink), m_current(url) {
+    m_result.finalUrl = url;
+}
+
+HttpTransfer::~HttpTransfer() = default;
+
+CURL *HttpTransfer::handle() const {
+    return m_easy ? m_easy->handle : nullptr;
+}
+
+void HttpTransfer::fail(HttpFailure failure, const QString &message) {
+    m_result.failure = failure;
+    m_result.error = message;
+}
+
+bool HttpTransfer::prepare() {
+    EnsureCurlInitialised();
+    if (!IsHttpUrl(m_current)) {
+        fail(HttpFailure::InvalidUrl, QStringLiteral("Unsupported address: %1").arg(m_current));
+        return false;
+    }
+    m_easy = std::make_unique<Easy>();
+    m_easy->handle = curl_easy_init();
+    if (!m_easy->handle) {
+        fail(HttpFailure::Other, QStringLiteral("Unable to start an HTTP request"));
+        return false;
+    }
+    m_caFileName =
+        m_options.extraCaFile.isEmpty() ? NetSettings::extraCaFile() : m_options.extraCaFile;
+    m_caFile = m_caFileName.toLocal8Bit();
+    m_agent = m_options.userAgent.toUtf8();
+
+    CURL *e = m_easy->handle;
+    try {
+        PELLUCOR_SETOPT(e, CURLOPT_NOSIGNAL, 1L);
+        PELLUCOR_SETOPT(e, CURLOPT_ERRORBUFFER, m_errorBuffer);
+        PELLUCOR_SETOPT(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        PELLUCOR_SETOPT(e, CURLOPT_FOLLOWLOCATION, 0L);
+        PELLUCOR_SETOPT(e, CURLOPT_SSLVERSION,
+                        long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_DEFAULT));
+        PELLUCOR_SETOPT(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        PELLUCOR_SETOPT(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!m_caFile.isEmpty()) {
+            PELLUCOR_SETOPT(e, CURLOPT_SSL_CTX_FUNCTION, SslContextCallback);
+            PELLUCOR_SETOPT(e, CURLOPT_SSL_CTX_DATA, this);
+        }
+        if (m_options.connectTimeoutMs > 0)
+            PELLUCOR_SETOPT(e, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
+        if (!m_agent.isEmpty())
+            PELLUCOR_SETOPT(e, CURLOPT_USERAGENT, m_agent.constData());
+        if (m_options.decodeContent)
+            PELLUCOR_SETOPT(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        PELLUCOR_SETOPT(e, CURLOPT_HEADERFUNCTION, HeaderCallback);
+        PELLUCOR_SETOPT(e, CURLOPT_HEADERDATA, this);
+        PELLUCOR_SETOPT(e, CURLOPT_WRITEFUNCTION, WriteCallback);
+        PELLUCOR_SETOPT(e, CURLOPT_WRITEDATA, this);
+        PELLUCOR_SETOPT(e, CURLOPT_NOPROGRESS, 0L);
+        PELLUCOR_SETOPT(e, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+        PELLUCOR_SETOPT(e, CURLOPT_XFERINFODATA, this);
+        PELLUCOR_SETOPT(e, CURLOPT_PREREQFUNCTION, PrereqCallback);
+        PELLUCOR_SETOPT(e, CURLOPT_PREREQDATA, this);
+    } catch (const OptionRefused &refused) {
+        fail(HttpFailure::Other, QStringLiteral("The HTTP library refused the option %1: %2")
+                                     .arg(QLatin1String(refused.name),
+                                          QString::fromUtf8(curl_easy_strerror(refused.code))));
+        return false;
+    }
+    return startHop();
+}
+
+bool HttpTransfer::startHop() {
+    m_wireUrl = EncodeUrlForRequest(m_current);
+    const CURLcode code = curl_easy_setopt(m_easy->handle, CURLOPT_URL, m_wireUrl.constData());
+    if (code != CURLE_OK) {
+        fail(HttpFailure::InvalidUrl,
+             QStringLiteral("Unusable address %1: %2")
+                 .arg(m_current, QString::fromUtf8(curl_easy_strerror(code))));
+        return false;
+    }
+    m_connected = false;
+    m_httpError = false;
+    m_readTimedOut = false;
+    m_statusLine.clear();
+    m_location.clear();
+    m_retryAfter.clear();
+    m_errorBuffer[0] = '\0';
+    m_lastActivity = Clock::now();
+    return true;
+}
+
+void HttpTransfer::restartReadClock() {
+    m_lastActivity = Clock::now();
+}
+
+bool HttpTransfer::stopWanted() {
+    if (m_stopped)
+        return true;
+    try {
+        if (m_options.stopHook && m_options.stopHook())
+            m_stopped = true;
+    } catch (...) {
+        m_caught = std::current_exception();
+        m_stopped = true;
+    }
+    return m_stopped;
+}
+
+bool HttpTransfer::mustAbort() {
+    if (stopWanted()) {
+        fail(HttpFailure::Stopped, QStringLiteral("Transfer stopped."));
+        return true;
+    }
+    if (!m_connected) {
+        // Connecting is bounded by the connection time-out alone.
+        m_lastActivity = Clock::now();
+    } else if (m_options.readTimeoutMs > 0 &&
+               Clock::now() - m_lastActivity >=
+                   std::chrono::milliseconds(m_options.readTimeoutMs)) {
+        fail(HttpFailure::ReadTimeout, QStringLiteral("Read timed out."));
+        return true;
+    }
+    return false;
+}
+
+bool HttpTransfer::stopWhileWaiting() {
+    if (!stopWanted())
+        return false;
+    fail(HttpFailure::Stopped, QStringLiteral("Transfer stopped."));
+    return true;
+}
+
+bool HttpTransfer::hopFinished(int curlCode) {
+    const auto code = CURLcode(curlCode);
+    CURL *e = m_easy->handle;
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    m_result.status = int(status);
+    m_result.finalUrl = m_current;
+
+    if (m_caught) {
+        fail(HttpFailure::Other, QStringLiteral("The transfer failed inside a callback."));
+        return true;
+    }
+    if (m_stopped) {
+        fail(HttpFailure::Stopped, QStringLiteral("Transfer stopped."));
+        return true;
+    }
+    if (m_httpError || (code == CURLE_OK && status >= 400)) {
+        // A server that asks for a short pause is given it, once, when the caller allows it.
+        const qint64 wait = RetryAfterSeconds(m_retryAfter);
+        if ((status == 429 || status == 503) && !m_retried && wait >= 0 &&
+            wait <= m_options.retryAfterMaxSeconds) {
+            m_retried = true;
+            m_notBefore = Clock::now() + std::chrono::seconds(wait);
+            return !startHop();
+        }
+        fail(HttpFailure::HttpStatus, StatusMessage(m_statusLine, status));
+        return true;
+    }
+    if (m_sinkFailed) {
+        fail(HttpFailure::Write, m_sink.errorText());
+        return true;
+    }
+    if (code != CURLE_OK) {
+        const HttpFailure failure = m_caFileFailed ? HttpFailure::Tls : FailureOf(code);
+        QString message;
+        if (failure == HttpFailure::ClosedGracefully)
+            message = QStringLiteral("Connection Closed Gracefully.");
+        else if (m_caFileFailed)
+            message = QStringLiteral("Unable to read the trusted CA file %1").arg(m_caFileName);
+        else
+            message = QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code));
+        fail(failure, message);
+        return true;
+    }
+
+    if (!IsRedirectStatus(status) || m_location.isEmpty())
+        return true;
+    char *location = nullptr;
+    curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
+    const QString target = location ? QString::fromUtf8(location)
+                                    : QString::fromUtf8(m_location);
+    if (++m_redirects > m_options.maxRedirects) {
+        fail(HttpFailure::TooManyRedirects,
+             QStringLiteral("Maximum number of redirects exceeded (%1).").arg(m_options.maxRedirects));
+        return true;
+    }
+    if (!IsHttpUrl(target)) {
+        fail(HttpFailure::InvalidUrl,
+             QStringLiteral("Redirect to an unsupported address: %1").arg(target));
+        return true;
+    }
+    try {
+        if (m_options.onRedirect)
+            m_options.onRedirect(target);
+    } catch (...) {
+        m_caught = std::current_exception();
+        fail(HttpFailure::Other, QStringLiteral("The transfer failed inside a callback."));
+        return true;
+    }
+    if (stopWanted()) {
+        fail(HttpFailure::Stopped, QStringLiteral("Transfer stopped."));
+        return true;
+    }
+    m_current = target;
+    m_notBefore = Clock::now();
+    return !startHop();
+}
+
+void HttpTransfer::rethrowCaught() const {
+    if (m_caught)
+        std::rethrow_exception(m_caught);
+}
+
+size_t HttpTransfer::onHeader(const char *buffer, size_t length) noexcept {
+    try {
+        m_lastActivity = Clock::now();
+        const QByteArray line(buffer, qsizetype(length));
+        if (line.startsWith("HTTP/")) {
+            // Each response (a 100 Continue, a redirect, the final one) starts afresh.
+            m_statusLine = line.trimmed();
+            m_location.clear();
+            m_retryAfter.clear();
+            return length;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) {
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            if (name == "location")
+                m_location = line.mid(colon + 1).trimmed();
+            else if (name == "retry-after")
+                m_retryAfter = line.mid(colon + 1).trimmed();
+        }
+        return length;
+    } catch (...) {
+        m_caught = std::current_exception();
+        return 0;
+    }
+}
+
+size_t HttpTransfer::onBody(const char *data, size_t length) noexcept {
+    try {
+        m_lastActivity = Clock::now();
+        long status = 0;
+        curl_easy_getinfo(m_easy->handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 400) {
+            // The body of an error response is of no use to any caller: end the transfer now.
+            m_httpError = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        // The body of a redirect that will be followed is never part of what the caller gets.
+        // Decided from the headers already seen: libcurl fills in its redirect address only
+        // once the response is complete.
+        if (IsRedirectStatus(status) && !m_location.isEmpty())
+            return length;
+        if (!m_sink.write(data, qsizetype(length))) {
+            m_sinkFailed = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        m_result.bodyBytes += qint64(length);
+        return length;
+    } catch (...) {
+        m_caught = std::current_exception();
+        return CURL_WRITEFUNC_ERROR;
+    }
+}
+
+int HttpTransfer::onProgress(qint64 total, qint64 now) noexcept {
+    try {
+        if (stopWanted())
+            return 1;
+        if (m_options.onProgress)
+            m_options.onProgress(now, total > 0 ? total : -1);
+        return 0;
+    } catch (...) {
+        m_caught = std::current_exception();
+        return 1;
+    }
+}
+
+void HttpTransfer::onConnected() noexcept {
+    // The connection stands (TLS included): from here on silence counts as a read time-out.
+    m_connected = true;
+    m_lastActivity = Clock::now();
+}
+
+bool HttpTransfer::onSslContext(void *sslContext) noexcept {
+    // Adds the extra CA to the store libcurl has already filled with the system's roots, so
+    // both are trusted; verification itself stays on.
+    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
+    if (X509_STORE_load_file(store, m_caFile.constData()) != 1) {
+        m_caFileFailed = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace pellucor

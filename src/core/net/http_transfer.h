@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/net/http_client.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+
+typedef void CURL;
+typedef void CURLM;
+
+namespace pellucor {
+
+// One GET with all its hops (redirects, one polite retry), on an easy handle that a multi
+// handle drives. HttpClient drives one at a time; FetchPool drives several on one connection
+// cache. The transfer owns everything its easy handle points at, so nothing libcurl holds on to
+// dies before the handle.
+class HttpTransfer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    HttpTransfer(const HttpOptions &options, const QString &url, BodySink &sink);
+    ~HttpTransfer();
+    HttpTransfer(const HttpTransfer &) = delete;
+    HttpTransfer &operator=(const HttpTransfer &) = delete;
+
+    // Prepares the first hop. False when the request cannot be made at all; result() says why.
+    bool prepare();
+    CURL *handle() const;
+
+    // Called by the driver while the current hop is running, at least every 50 ms: true when
+    // the transfer must be cut off now (stop wanted, read time-out); result() is then final.
+    bool mustAbort();
+    // libcurl has finished the current hop with code. True when the whole GET is over
+    // (result() is final); false when another hop is ready, to be added again no earlier than
+    // notBefore().
+    bool hopFinished(int code);
+    Clock::time_point notBefore() const { return m_notBefore; }
+    // While the transfer waits for notBefore(): true when a stop cuts the wait short.
+    bool stopWhileWaiting();
+    // Silence while nobody drove the transfer is not the server's: restart the read clock.
+    void restartReadClock();
+
+    const HttpResult &result() const { return m_result; }
+    // Raises again what a callback of this transfer caught, if anything.
+    void rethrowCaught() const;
+
+    // Called from libcurl's C callbacks; never raise.
+    size_t onHeader(const char *buffer, size_t length) noexcept;
+    size_t onBody(const char *data, size_t length) noexcept;
+    int onProgress(qint64 total, qint64 now) noexcept;
+    void onConnected() noexcept;
+    bool onSslContext(void *sslContext) noexcept; // false: the extra CA could not be read
+
+private:
+    struct Easy;
+    bool startHop();
+    bool stopWanted();
+    void fail(HttpFailure failure, const QString &message);
+
+    const HttpOptions &m_options;
+    BodySink &m_sink;
+    QString m_current;
+    QByteArray m_wireUrl;
+    QByteArray m_agent;
+    QByteArray m_caFile;
+    QString m_caFileName;
+    char m_errorBuffer[256] = {};
+    HttpResult m_result;
+    std::exception_ptr m_caught;
+    int m_redirects = 0;
+    bool m_retried = false;
+    Clock::time_point m_notBefore{};
+
+    // State of the hop in flight.
+    Clock::time_point m_lastActivity = Clock::now();
+    bool m_connected = false;
+    bool m_httpError = false;
+    bool m_sinkFailed = false;
+    bool m_stopped = false;
+    bool m_readTimedOut = false;
+    bool m_caFileFailed = false;
+    QByteArray m_statusLine;
+    QByteArray m_location;
+    QByteArray m_retryAfter;
+
+    // Declared last so it is cleaned up first, while everything it points at still lives.
+    std::unique_ptr<Easy> m_easy;
+};
+
+} // namespace pellucor
