@@ -57,17 +57,23 @@ WildcardMask::WildcardMask(const QString &mask) {
             }
             char16_t last = 0;
             bool haveLast = false;
+            bool rangeJustClosed = false;
             while (i < n && mask.at(i) != QLatin1Char(']')) {
                 const char16_t d = mask.at(i).unicode();
                 // A "-" right before "]" is an ordinary member of the set.
                 if (d == u'-' && !(i + 1 < n && mask.at(i + 1) == QLatin1Char(']'))) {
                     if (!haveLast)
-                        InvalidMask(mask, i);
+                        InvalidMask(mask, rangeJustClosed ? i + 1 : i);
                     ++i;
                     if (i >= n)
                         break;
                     e.ranges.push_back({last, FoldAscii(mask.at(i).unicode())});
+                    // The end of a range cannot start another: "a-b-c" has a range without a
+                    // first character after "a-b".
+                    haveLast = false;
+                    rangeJustClosed = true;
                 } else {
+                    rangeJustClosed = false;
                     last = FoldAscii(d);
                     haveLast = true;
                     e.ranges.push_back({last, last});

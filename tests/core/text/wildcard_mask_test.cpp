@@ -56,6 +56,7 @@ TEST(WildcardMask, InvalidMasksRaiseWithTheirPosition) {
         {QStringLiteral("x[]"), QStringLiteral("'x[]' is an invalid mask at (3)")},
         {QStringLiteral("x[!]"), QStringLiteral("'x[!]' is an invalid mask at (4)")},
         {QStringLiteral("x[-a]"), QStringLiteral("'x[-a]' is an invalid mask at (3)")},
+        {QStringLiteral("[a-b-c]"), QStringLiteral("'[a-b-c]' is an invalid mask at (6)")},
         {thirtyOne, QStringLiteral("'%1' is an invalid mask at (63)").arg(thirtyOne)},
     };
     for (const Case &c : cases) {
