@@ -15,6 +15,9 @@ inline constexpr qint64 kMinimumFilesize = 1024;
 inline constexpr qint64 kFileLimit = 9999;
 inline constexpr qint64 kFileLimitMin = 1;
 inline constexpr qint64 kFileLimitMax = 999999999;
+inline constexpr int kConnections = 4; // pages fetched at once by a crawl
+inline constexpr int kConnectionsMin = 1;
+inline constexpr int kConnectionsMax = 16;
 
 QString FileExtensions();   // "js css"
 QString IgnoreExtensions(); // the extensions of pages not worth fetching

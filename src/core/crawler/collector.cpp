@@ -5,16 +5,104 @@
 #include "core/crawler/page_link_scan.h"
 #include "core/crawler/url_functions.h"
 #include "core/error.h"
+#include "core/net/fetch_pool.h"
 #include "core/text/ascii.h"
+#include "core/text/body_decoder.h"
 #include "core/text/extension_tokens.h"
 #include "core/text/format_count.h"
 #include "core/text/line_list.h"
-#include "core/text/wildcard_mask.h"
+
+#include <QSet>
+
+#include <memory>
+#include <utility>
 
 namespace pellucor {
+namespace {
+
+// Offers are handed to the window in steps of at most this many, so a page with a huge number
+// of links never holds the window's thread for long.
+constexpr qsizetype kAdmissionStep = 2000;
+
+// The server never sees what follows "#": entries that differ only there are one document.
+QString DocumentKey(const QString &url) {
+    const qsizetype hash = url.indexOf(QLatin1Char('#'));
+    return hash < 0 ? url : url.left(hash);
+}
+
+// The lists of a document, compressed as UTF-16 (exact for any text, lone surrogates too).
+// Texts never hold a NUL (it ends a fetched text), so it separates them; a leading NUL keeps an
+// empty list apart from a list of one empty text.
+QByteArray PackList(const QStringList &list) {
+    QString joined;
+    for (const QString &entry : list) {
+        joined.append(QChar(0));
+        joined.append(entry);
+    }
+    return qCompress(QByteArray(reinterpret_cast<const char *>(joined.utf16()),
+                                joined.size() * qsizetype(sizeof(char16_t))));
+}
+
+QStringList UnpackList(const QByteArray &packed) {
+    const QByteArray bytes = qUncompress(packed);
+    const QString joined(reinterpret_cast<const QChar *>(bytes.constData()),
+                         bytes.size() / qsizetype(sizeof(char16_t)));
+    if (joined.isEmpty())
+        return {};
+    return joined.mid(1).split(QChar(0));
+}
+
+} // namespace
+
+// Links that passed every test of the crawl thread, waiting for the stop check and the scope
+// test, which belong to the window's thread. A link already waiting here counts as a duplicate,
+// exactly as it would once appended: should the scope refuse it, it refuses the copy as well,
+// since both are judged in the same step against the same reference.
+class TCollector::AdmissionBatch {
+public:
+    explicit AdmissionBatch(TCollector &collector) : m_collector(collector) {}
+    ~AdmissionBatch() = default;
+
+    bool holds(const QString &url) const { return m_waiting.contains(url); }
+    void add(const QString &url, const QString &reference) {
+        m_links.append({url, reference});
+        m_waiting.insert(url);
+        if (m_links.size() >= kAdmissionStep)
+            flush();
+    }
+
+    void flush() {
+        if (m_links.isEmpty())
+            return;
+        TCollector &c = m_collector;
+        c.m_host.onMainThread([&] {
+            const qsizetype before = c.m_state.urlList.size();
+            const ScopeMode scope = c.m_host.scopeMode();
+            for (const auto &[url, reference] : std::as_const(m_links)) {
+                if (c.m_state.stopRequested.isSet())
+                    break;
+                if (!ScopeAdmits(scope, url, reference))
+                    continue;
+                c.m_state.urlList.append(url);
+                c.noteAdmitted(url);
+            }
+            if (c.m_state.urlList.size() != before)
+                c.m_host.urlListGrew(c.m_state.urlList.size());
+        });
+        m_links.clear();
+        m_waiting.clear();
+    }
+
+private:
+    TCollector &m_collector;
+    QList<std::pair<QString, QString>> m_links; // link and the scope reference it is judged by
+    QSet<QString> m_waiting;
+};
 
 TCollector::TCollector(CrawlState &state, CrawlHost &host, QObject *parent)
     : QThread(parent), m_state(state), m_host(host) {}
+
+TCollector::~TCollector() = default;
 
 template <typename T, typename Read> T TCollector::readFromHost(Read read) {
     T value{};
@@ -34,54 +122,169 @@ void TCollector::CollectNow() {
     m_state.crawlOptions.FileExtensions =
         readFromHost<QString>([this] { return m_host.fileExtensions(); });
     // One mask per line; an empty inner line is a mask too, which matches only empty text.
-    IgnoreURLS =
-        SplitLines(TrimControl(readFromHost<QString>([this] { return m_host.ignoreUrlsText(); })));
+    IgnoreURLS = IgnoreMasks(
+        SplitLines(TrimControl(readFromHost<QString>([this] { return m_host.ignoreUrlsText(); }))));
 
-    for (int i = 0; i < readFromHost<int>([this] { return m_host.startLineCount(); }); ++i) {
-        const QString line =
-            TrimControl(readFromHost<QString>([this, i] { return m_host.startLine(i); }));
-        if (line.isEmpty())
-            continue;
-        MemoSatir = line;
-        ListeyeEkle(line, QString(), true);
-    }
+    const CrawlOptions &options = m_state.crawlOptions;
+    HttpOptions http;
+    http.connectTimeoutMs = options.ConnectionTimeout;
+    http.readTimeoutMs = options.ResponseTimeout;
+    http.userAgent = options.Agent;
+    http.maxRedirects = 9;
+    http.decodeContent = true;
+    http.retryAfterMaxSeconds = 30;
+    http.stopHook = StopHook(m_state.stopRequested);
+    m_connections = qBound(1, options.Connections, 64);
+    FetchPool pool(http, m_connections);
+    m_pool = &pool;
+    m_documents.clear();
+    m_unvisitedEntries.clear();
+    m_prefetched = 0;
 
-    for (qsizetype cursor = 0; cursor < m_state.urlList.size() && !m_state.stopRequested.isSet();
-         ++cursor) {
-        const QString url = m_state.urlList.at(cursor);
-        MemoSatir = url;
-        QString pageText;
-        try {
-            const QString status =
-                QStringLiteral("Loading %1... (%2)").arg(url, FormatCount(cursor + 1));
-            m_host.onMainThread([&] { m_host.setActivity(status); });
-            pageText = FetchPage(
-                url, m_state.crawlOptions, m_state.stopRequested, [this](const QString &location) {
-                    const QString text = QStringLiteral("Redirecting %1...").arg(location);
-                    m_host.onMainThread([&] { m_host.setActivity(text); });
-                });
-        } catch (...) {
-            pageText.clear(); // a page that cannot be had is an empty page
-        }
-        ScanFileLinks(pageText, url);
-        if (recursive)
-            ScanPageLinks(pageText, m_state.stopRequested,
-                          [&](const QString &link) { ListeyeEkle(link, url, false); });
+    try {
+        seedStartLines();
+        for (qsizetype cursor = 0;
+             cursor < m_state.urlList.size() && !m_state.stopRequested.isSet(); ++cursor)
+            visit(cursor, recursive);
+    } catch (...) {
+        m_pool = nullptr;
+        throw;
     }
+    m_pool = nullptr;
+    m_documents.clear();
 
     m_host.onMainThread([this] { m_host.endOfRun(); });
     m_host.onMainThread([this] { m_host.beep(); });
 }
 
-bool TCollector::matchesIgnoreMask(const QString &url) const {
-    for (const QString &mask : IgnoreURLS) {
-        if (MatchesMask(url, mask))
-            return true;
+void TCollector::seedStartLines() {
+    AdmissionBatch batch(*this);
+    try {
+        for (int i = 0; i < readFromHost<int>([this] { return m_host.startLineCount(); }); ++i) {
+            const QString line =
+                TrimControl(readFromHost<QString>([this, i] { return m_host.startLine(i); }));
+            if (line.isEmpty())
+                continue;
+            MemoSatir = line;
+            ListeyeEkle(batch, line, QString(), true);
+        }
+    } catch (...) {
+        batch.flush();
+        throw;
     }
-    return false;
+    batch.flush();
 }
 
-void TCollector::ListeyeEkle(const QString &offered, const QString &pageUrl, bool isStart) {
+void TCollector::noteAdmitted(const QString &url) {
+    ++m_unvisitedEntries[DocumentKey(url)];
+}
+
+void TCollector::prefetchFrom(qsizetype cursor) {
+    m_prefetched = std::max(m_prefetched, cursor);
+    while (m_prefetched < m_state.urlList.size() && m_pool->pending() < m_connections) {
+        const QString key = DocumentKey(m_state.urlList.at(m_prefetched));
+        if (!m_documents.contains(key))
+            m_documents[key].fetch = m_pool->start(key);
+        ++m_prefetched;
+    }
+}
+
+TCollector::Document &TCollector::documentFor(const QString &url) {
+    const QString key = DocumentKey(url);
+    auto found = m_documents.find(key);
+    if (found == m_documents.end()) {
+        // Its earlier entries were visited and the text let go before this one was admitted.
+        found = m_documents.insert(key, Document{});
+        found->fetch = m_pool->start(key);
+    }
+    Document &document = found.value();
+    if (document.packed)
+        unpack(document);
+    if (document.scanned)
+        return document;
+
+    QString pageText;
+    try {
+        FetchPool::Fetched fetched = m_pool->take(document.fetch);
+        document.redirects = fetched.redirects;
+        if (!fetched.result.ok() && fetched.result.failure != HttpFailure::Stopped)
+            document.error = fetched.result.error;
+        // A failure leaves the bytes that did arrive, as a single fetch would.
+        pageText = DecodeFetchedBody(fetched.body);
+    } catch (...) {
+        pageText.clear(); // a page that cannot be had is an empty page
+    }
+    document.rawFileLinks =
+        RawFileCandidates(pageText, m_state.crawlOptions.FileExtensions, m_state.stopRequested);
+    document.rawPageLinks = PageLinks(pageText, m_state.stopRequested);
+    document.scanned = true;
+    return document;
+}
+
+void TCollector::visit(qsizetype cursor, bool recursive) {
+    const QString url = m_state.urlList.at(cursor);
+    MemoSatir = url;
+    const QString status = QStringLiteral("Loading %1... (%2)").arg(url, FormatCount(cursor + 1));
+    m_host.onMainThread([&] { m_host.setActivity(status); });
+    prefetchFrom(cursor);
+
+    const QString key = DocumentKey(url);
+    const Document &document = documentFor(url);
+    if (!document.redirects.isEmpty()) {
+        m_host.onMainThread([&] {
+            for (const QString &location : document.redirects)
+                m_host.setActivity(QStringLiteral("Redirecting %1...").arg(location));
+        });
+    }
+    m_host.onMainThread([&] { m_host.pageFetched(url, document.error); });
+
+    ScanFileLinks(document.rawFileLinks, url);
+    if (recursive)
+        offerPageLinks(document.rawPageLinks, url);
+
+    // Keep a document's lists at hand only while an entry ahead still needs them.
+    auto unvisited = m_unvisitedEntries.find(key);
+    if (unvisited != m_unvisitedEntries.end() && --unvisited.value() <= 0) {
+        m_unvisitedEntries.erase(unvisited);
+        pack(m_documents[key]);
+    }
+}
+
+void TCollector::pack(Document &document) {
+    if (document.packed || !document.scanned)
+        return;
+    document.packedFileLinks = PackList(document.rawFileLinks);
+    document.packedPageLinks = PackList(document.rawPageLinks);
+    document.rawFileLinks = QStringList();
+    document.rawPageLinks = QStringList();
+    document.packed = true;
+}
+
+void TCollector::unpack(Document &document) {
+    document.rawFileLinks = UnpackList(document.packedFileLinks);
+    document.rawPageLinks = UnpackList(document.packedPageLinks);
+    document.packedFileLinks.clear();
+    document.packedPageLinks.clear();
+    document.packed = false;
+}
+
+void TCollector::offerPageLinks(const QStringList &rawPageLinks, const QString &pageUrl) {
+    AdmissionBatch batch(*this);
+    try {
+        for (const QString &link : rawPageLinks) {
+            if (m_state.stopRequested.isSet())
+                break;
+            ListeyeEkle(batch, link, pageUrl, false);
+        }
+    } catch (...) {
+        batch.flush(); // what was admitted before the failing test stays admitted
+        throw;
+    }
+    batch.flush();
+}
+
+void TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered,
+                             const QString &pageUrl, bool isStart) {
     bool ok = true;
     QString link = ResolveProtocolRelative(offered, pageUrl);
 
@@ -96,47 +299,56 @@ void TCollector::ListeyeEkle(const QString &offered, const QString &pageUrl, boo
 
     if (ok) {
         link = ResolveLink(link, pageUrl);
-        if (m_state.urlList.contains(link))
+        if (m_state.urlList.contains(link) || batch.holds(link))
             ok = false;
         // Tested even for a duplicate: an invalid mask must surface here as well.
-        if (!isStart && matchesIgnoreMask(link))
+        if (!isStart && IgnoreURLS.matches(link))
             ok = false;
     }
 
     if (!ok || m_state.stopRequested.isSet())
         return;
-    m_host.onMainThread([&] {
-        if (!ScopeAdmits(m_host.scopeMode(), link, MemoSatir))
-            return;
-        m_state.urlList.append(link);
-        m_host.urlListGrew(m_state.urlList.size());
-    });
+    batch.add(link, MemoSatir);
 }
 
-void TCollector::ScanFileLinks(const QString &pageText, const QString &pageUrl) {
-    const QStringList files = FileLinkCandidates(
-        pageText, pageUrl, m_state.crawlOptions.FileExtensions, m_state.stopRequested);
+void TCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl) {
+    const QStringList files = ResolveFileCandidates(rawFileLinks, pageUrl);
+    QStringList wanted;
+    std::exception_ptr maskFailure;
     for (const QString &file : files) {
         if (m_state.stopRequested.isSet())
             break;
-        if (!matchesIgnoreMask(file))
-            AddFileLink(file);
+        try {
+            if (!IgnoreURLS.matches(file))
+                wanted.append(file);
+        } catch (...) {
+            maskFailure = std::current_exception();
+            break;
+        }
     }
-}
-
-void TCollector::AddFileLink(const QString &fileUrl) {
-    m_host.onMainThread([&] {
-        if (!StartsWithAsciiNoCase(fileUrl, QStringLiteral("http")))
-            return;
-        FileList &files = m_state.fileList;
-        if (files.contains(fileUrl))
-            return;
-        files.append(fileUrl, true);
-        m_host.fileListGrew(files.size());
-        m_host.setFilesStatus(QStringLiteral("Total Files: %1").arg(FormatCount(files.size())));
-        if (files.size() >= m_host.fileLimit())
-            m_state.stopRequested.set();
-    });
+    if (!wanted.isEmpty()) {
+        m_host.onMainThread([&] {
+            FileList &list = m_state.fileList;
+            const qsizetype before = list.size();
+            for (const QString &file : std::as_const(wanted)) {
+                if (m_state.stopRequested.isSet())
+                    break;
+                if (!StartsWithAsciiNoCase(file, QStringLiteral("http")) || list.contains(file))
+                    continue;
+                list.append(file, true);
+                if (list.size() >= m_host.fileLimit())
+                    m_state.stopRequested.set();
+            }
+            if (list.size() != before) {
+                m_host.fileListGrew(list.size());
+                m_host.setFilesStatus(
+                    QStringLiteral("Total Files: %1").arg(FormatCount(list.size())));
+            }
+        });
+    }
+    // Reached only when the files before it did not end the run through the file limit.
+    if (maskFailure && !m_state.stopRequested.isSet())
+        std::rethrow_exception(maskFailure);
 }
 
 } // namespace pellucor

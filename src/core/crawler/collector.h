@@ -2,29 +2,36 @@
 
 #include "core/crawler/crawl_host.h"
 #include "core/crawler/crawl_state.h"
+#include "core/crawler/ignore_masks.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QThread>
 
+#include <exception>
+
 namespace pellucor {
+
+class FetchPool;
 
 // The crawl run: admits the start addresses to UrlList, then visits its entries in order,
 // fetching each page, collecting its file links into FileList and, when recursion is on,
 // admitting its links to the end of UrlList. Breadth-first in discovery order; it ends when
 // the list is exhausted or a stop is requested (by Stop or by the file limit).
+//
+// Speed without changing a result: pages ahead of the cursor are fetched while the current one
+// is scanned (CrawlOptions::Connections at once), but pages are scanned and their links
+// admitted strictly in list order. Entries that differ only after "#" are one request: the
+// document is fetched and scanned once, and its raw links are resolved against each entry's own
+// address. A page's admissions and file additions reach the window in a few batched steps.
 class TCollector : public QThread {
 public:
     TCollector(CrawlState &state, CrawlHost &host, QObject *parent = nullptr);
+    ~TCollector() override;
 
     // The run itself; run() calls it on the thread. Raises Error when an ignore-URL mask is
     // invalid.
     void CollectNow();
-
-    // Offers a link found on pageUrl (empty for a start address) for admission to UrlList.
-    void ListeyeEkle(const QString &link, const QString &pageUrl, bool isStart);
-
-    // Adds the file links of one page to FileList.
-    void ScanFileLinks(const QString &pageText, const QString &pageUrl);
 
     // The message of the error that ended the run, empty when it ended normally.
     QString failureMessage() const { return m_failure; }
@@ -33,15 +40,50 @@ protected:
     void run() override;
 
 private:
-    void AddFileLink(const QString &fileUrl);
-    bool matchesIgnoreMask(const QString &url) const;
+    // What one fetched document yields, whatever entry it is visited under.
+    struct Document {
+        quint64 fetch = 0;         // the pool's transfer while it is under way
+        bool scanned = false;      // the fields below are filled
+        QStringList redirects;     // announced again for each entry that visits it
+        QString error;             // why it could not be had, empty when it came
+        QStringList rawFileLinks;  // candidates as cut out, before resolution
+        QStringList rawPageLinks;  // link values in offer order
+        // Once no entry ahead needs them, the two lists are kept packed: an entry admitted
+        // later with the same document still needs no second request.
+        QByteArray packedFileLinks;
+        QByteArray packedPageLinks;
+        bool packed = false;
+    };
+
+    // Admission of the links offered by one page (or the start lines), decided on this thread
+    // and appended to UrlList in one step on the main thread.
+    class AdmissionBatch;
+
+    void seedStartLines();
+    void visit(qsizetype cursor, bool recursive);
+    void prefetchFrom(qsizetype cursor);
+    Document &documentFor(const QString &url);
+    static void pack(Document &document);
+    static void unpack(Document &document);
+    void ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl);
+    void offerPageLinks(const QStringList &rawPageLinks, const QString &pageUrl);
+    // Offers link to the batch; admission order and every rule are those of one-by-one offers.
+    void ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
+                     bool isStart);
+    void noteAdmitted(const QString &url);
     template <typename T, typename Read> T readFromHost(Read read);
 
     CrawlState &m_state;
     CrawlHost &m_host;
-    QStringList IgnoreURLS; // the ignore masks of this run, one per line
+    IgnoreMasks IgnoreURLS; // the ignore masks of this run, one per line
     QString MemoSatir;      // the address links are scoped against: start line or current page
     QString m_failure;
+
+    FetchPool *m_pool = nullptr;
+    int m_connections = 1;
+    qsizetype m_prefetched = 0;                // entries below this have their fetch started
+    QHash<QString, Document> m_documents;      // by address without fragment
+    QHash<QString, int> m_unvisitedEntries;    // entries of each document not yet visited
 };
 
 } // namespace pellucor

@@ -37,6 +37,12 @@ public:
     virtual void fileListGrew(qsizetype count) = 0;       // after each append to FileList
     virtual void setFilesStatus(const QString &text) = 0; // "Total Files: n"
     virtual void setActivity(const QString &text) = 0;    // "Loading ...", "Redirecting ..."
+    // After each visited entry was fetched: error is empty when the page came, else why not. A
+    // page that cannot be had is still an empty page to the crawl; hosts may count or report.
+    virtual void pageFetched(const QString &url, const QString &error) {
+        Q_UNUSED(url);
+        Q_UNUSED(error);
+    }
 
     // The end of the run: restore the window to idle. Also called when the run ended through
     // an error, so nothing stays in its running state.

@@ -12,6 +12,7 @@ struct CrawlOptions {
     int ConnectionTimeout = 5000; // milliseconds
     int ResponseTimeout = 5000;   // milliseconds
     QString Agent;
+    int Connections = 4; // pages fetched at once, ahead of the one being scanned; 1: one at a time
 };
 
 } // namespace pellucor

@@ -25,8 +25,8 @@ bool EndsForward(QChar c) {
 
 } // namespace
 
-QStringList FileLinkCandidates(const QString &pageText, const QString &pageUrl,
-                               const QString &fileExtensions, const StopRequested &stop) {
+QStringList RawFileCandidates(const QString &pageText, const QString &fileExtensions,
+                              const StopRequested &stop) {
     if (pageText.isEmpty())
         return {};
 
@@ -54,7 +54,7 @@ QStringList FileLinkCandidates(const QString &pageText, const QString &pageUrl,
             QString candidate = t.mid(s, g - s);
             candidate.replace(QLatin1String("\\/"), QLatin1String("/"));
             if (!candidate.contains(QLatin1Char('<')) && !candidate.contains(QLatin1Char('>')))
-                found.append(ResolveLink(candidate, pageUrl));
+                found.append(candidate);
 
             // Cut the candidate out (its delimiters stay) so this occurrence is not met again.
             t.remove(s, g - s);
@@ -63,6 +63,14 @@ QStringList FileLinkCandidates(const QString &pageText, const QString &pageUrl,
         }
     }
 
+    return found;
+}
+
+QStringList ResolveFileCandidates(const QStringList &raw, const QString &pageUrl) {
+    QStringList found;
+    found.reserve(raw.size());
+    for (const QString &candidate : raw)
+        found.append(ResolveLink(candidate, pageUrl));
     // A resolved candidate that ran across line breaks becomes several entries here.
     const QStringList lines = SplitLines(TrimControl(JoinLines(found)));
 
@@ -78,6 +86,11 @@ QStringList FileLinkCandidates(const QString &pageText, const QString &pageUrl,
         return collator.compare(a, b) < 0;
     });
     return unique;
+}
+
+QStringList FileLinkCandidates(const QString &pageText, const QString &pageUrl,
+                               const QString &fileExtensions, const StopRequested &stop) {
+    return ResolveFileCandidates(RawFileCandidates(pageText, fileExtensions, stop), pageUrl);
 }
 
 } // namespace pellucor

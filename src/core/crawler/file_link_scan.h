@@ -13,7 +13,14 @@ namespace pellucor {
 // and sorted without regard to letter case. Candidates that run across a tag are dropped. No
 // HTML is parsed: the rules are deliberately this plain so that addresses in any kind of text
 // are found.
-QStringList FileLinkCandidates(const QString &pageText, const QString &pageUrl,
-                               const QString &fileExtensions, const StopRequested &stop);
+QStringList FileLinkCandidates(
+    const QString &pageText, const QString &pageUrl, const QString &fileExtensions,
+    const StopRequested &stop);
+
+// The two halves of FileLinkCandidates: the candidates as cut out of the text (not resolved),
+// and their resolution against one page address, split, de-duplicated and sorted.
+QStringList RawFileCandidates(const QString &pageText, const QString &fileExtensions,
+                              const StopRequested &stop);
+QStringList ResolveFileCandidates(const QStringList &raw, const QString &pageUrl);
 
 } // namespace pellucor

@@ -3,11 +3,24 @@
 namespace pellucor {
 
 bool FileList::contains(const QString &url) const {
-    for (const FileEntry &entry : m_entries) {
-        if (entry.url == url)
-            return true;
-    }
-    return false;
+    return m_index.contains(url);
+}
+
+void FileList::append(const QString &url, bool checked) {
+    m_entries.append({url, checked});
+    ++m_index[url];
+}
+
+void FileList::removeAt(qsizetype i) {
+    const auto found = m_index.find(m_entries.at(i).url);
+    if (found != m_index.end() && --found.value() == 0)
+        m_index.erase(found);
+    m_entries.removeAt(i);
+}
+
+void FileList::clear() {
+    m_entries.clear();
+    m_index.clear();
 }
 
 QStringList FileList::urls() const {

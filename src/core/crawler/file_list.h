@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -22,13 +23,16 @@ public:
     bool isChecked(qsizetype i) const { return m_entries.at(i).checked; }
     void setChecked(qsizetype i, bool checked) { m_entries[i].checked = checked; }
     bool contains(const QString &url) const;
-    void append(const QString &url, bool checked = true) { m_entries.append({url, checked}); }
-    void removeAt(qsizetype i) { m_entries.removeAt(i); }
-    void clear() { m_entries.clear(); }
+    void append(const QString &url, bool checked = true);
+    void removeAt(qsizetype i);
+    void clear();
     QStringList urls() const;
 
 private:
     QList<FileEntry> m_entries;
+    // How many entries hold each address, for membership tests in constant time. A count,
+    // not a set: a list read from a file may hold an address twice.
+    QHash<QString, int> m_index;
 };
 
 } // namespace pellucor

@@ -38,4 +38,10 @@ void ScanPageLinks(const QString &pageText, const StopRequested &stop,
     ScanPass(pageText, QLatin1Char('\''), stop, offer);
 }
 
+QStringList PageLinks(const QString &pageText, const StopRequested &stop) {
+    QStringList links;
+    ScanPageLinks(pageText, stop, [&links](const QString &link) { links.append(link); });
+    return links;
+}
+
 } // namespace pellucor

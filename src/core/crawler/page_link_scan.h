@@ -3,6 +3,7 @@
 #include "core/crawler/stop_requested.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,5 +17,8 @@ namespace pellucor {
 // Both loops end as soon as stop is set.
 void ScanPageLinks(const QString &pageText, const StopRequested &stop,
                    const std::function<void(const QString &link)> &offer);
+
+// Every value ScanPageLinks would offer, in offer order.
+QStringList PageLinks(const QString &pageText, const StopRequested &stop);
 
 } // namespace pellucor

@@ -8,13 +8,6 @@
 #include "core/net/http_client.h"
 
 namespace pellucor {
-namespace {
-
-// The message of a server that hung up before answering. Such failures are common and say
-// nothing useful, so they are never shown.
-const QString kClosedGracefully = QStringLiteral("Connection Closed Gracefully.");
-
-} // namespace
 
 TDownloader::TDownloader(CrawlState &state, DownloadHost &host, QObject *parent)
     : QThread(parent), m_state(state), m_host(host) {}
@@ -108,7 +101,8 @@ void TDownloader::DownloadFile(const QString &url) {
         DownloadSink sink(folder, PathInFolder(folder, name));
         const HttpResult result = HttpClient(options).get(url, sink);
         if (!result.ok()) {
-            reportFailure(result.error);
+            // A server that closes without a word is common and says nothing worth a box.
+            reportFailure(result.error, result.failure != HttpFailure::ClosedGracefully);
             return;
         }
         if (!sink.finish()) {
@@ -134,10 +128,10 @@ void TDownloader::DownloadFile(const QString &url) {
     }
 }
 
-void TDownloader::reportFailure(const QString &message) {
+void TDownloader::reportFailure(const QString &message, bool shown) {
     ++m_failed;
     m_host.onMainThread([&] {
-        if (m_host.showErrors() && message != kClosedGracefully)
+        if (shown && m_host.showErrors())
             m_host.showError(message);
     });
 }

@@ -43,7 +43,8 @@ private:
     void IslemTamam();
     bool nextEntry(qsizetype i);
     QString prepareFolder();
-    void reportFailure(const QString &message);
+    // Counts a failed file; its message box is shown when Show Errors is on and shown is true.
+    void reportFailure(const QString &message, bool shown = true);
 
     CrawlState &m_state;
     DownloadHost &m_host;

@@ -110,19 +110,29 @@ TEST(Crawl, WithoutRecursionVisitsOnlyTheStartPages) {
 }
 
 TEST(Crawl, FileLimitEndsTheRunBeforeThePageLinksAreFollowed) {
-    FixtureSite site;
-    Crawl crawl;
-    crawl.host.fileLimitValue = 2;
-    crawl.host.startLines = {site.site(QStringLiteral("/"))};
-    crawl.run();
-    EXPECT_EQ(crawl.files(),
-              QStringList({site.site("/files/one.pdf"), site.site("/files/two.zip")}));
-    // /a.html reached the limit during its file scan, so its link to c.html was never offered.
-    EXPECT_EQ(crawl.urls(), QStringList({site.site("/"), site.site("/a.html"), site.www("/w.html"),
-                                         site.site("/unwanted/u.html"), site.site("/b.html")}));
-    EXPECT_TRUE(crawl.state.stopRequested.isSet());
-    EXPECT_EQ(site.server.hits(QStringLiteral("/w.html")), 0);
-    EXPECT_EQ(crawl.host.endOfRunCalls, 1);
+    for (int connections : {1, 4}) {
+        FixtureSite site;
+        Crawl crawl;
+        crawl.state.crawlOptions.Connections = connections;
+        crawl.host.fileLimitValue = 2;
+        crawl.host.startLines = {site.site(QStringLiteral("/"))};
+        crawl.run();
+        EXPECT_EQ(crawl.files(),
+                  QStringList({site.site("/files/one.pdf"), site.site("/files/two.zip")}));
+        // /a.html reached the limit during its file scan, so its link to c.html was never
+        // offered.
+        EXPECT_EQ(crawl.urls(),
+                  QStringList({site.site("/"), site.site("/a.html"), site.www("/w.html"),
+                               site.site("/unwanted/u.html"), site.site("/b.html")}));
+        EXPECT_TRUE(crawl.state.stopRequested.isSet());
+        EXPECT_EQ(crawl.host.endOfRunCalls, 1);
+        // One connection fetches nothing ahead; more may have asked for pages that were then
+        // never scanned.
+        if (connections == 1)
+            EXPECT_EQ(site.server.hits(QStringLiteral("/w.html")), 0);
+        EXPECT_FALSE(crawl.host.activities.contains(
+            QStringLiteral("Loading %1... (3)").arg(site.www("/w.html"))));
+    }
 }
 
 TEST(Crawl, IgnoreMasksApplyToPagesAndFiles) {
@@ -214,18 +224,24 @@ TEST(Crawl, RedirectsAreShownWhileTheyHappen) {
 }
 
 TEST(Crawl, StopEndsTheRunAfterThePageInHand) {
-    FixtureSite site;
-    Crawl crawl;
-    crawl.host.startLines = {site.site(QStringLiteral("/"))};
-    crawl.host.onActivity = [&](const QString &text) {
-        if (text.endsWith(QStringLiteral("(3)")))
-            crawl.state.stopRequested.set();
-    };
-    crawl.run();
-    EXPECT_EQ(site.server.hits(QStringLiteral("/w.html")), 0); // cut off before it was asked for
-    EXPECT_EQ(site.server.hits(QStringLiteral("/b.html")), 0);
-    EXPECT_EQ(crawl.files(),
-              QStringList({site.site("/files/one.pdf"), site.site("/files/two.zip")}));
-    EXPECT_EQ(crawl.host.endOfRunCalls, 1);
-    EXPECT_EQ(crawl.host.beeps, 1);
+    for (int connections : {1, 4}) {
+        FixtureSite site;
+        Crawl crawl;
+        crawl.state.crawlOptions.Connections = connections;
+        crawl.host.startLines = {site.site(QStringLiteral("/"))};
+        crawl.host.onActivity = [&](const QString &text) {
+            if (text.endsWith(QStringLiteral("(3)")))
+                crawl.state.stopRequested.set();
+        };
+        crawl.run();
+        if (connections == 1) {
+            // Cut off before they were asked for.
+            EXPECT_EQ(site.server.hits(QStringLiteral("/w.html")), 0);
+            EXPECT_EQ(site.server.hits(QStringLiteral("/b.html")), 0);
+        }
+        EXPECT_EQ(crawl.files(),
+                  QStringList({site.site("/files/one.pdf"), site.site("/files/two.zip")}));
+        EXPECT_EQ(crawl.host.endOfRunCalls, 1);
+        EXPECT_EQ(crawl.host.beeps, 1);
+    }
 }

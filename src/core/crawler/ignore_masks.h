@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/text/wildcard_mask.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace pellucor {
+
+// The ignore-URL masks of a run, each built once, when a test first reaches it. An invalid
+// mask raises its error every time a test reaches it, as a mask built afresh would.
+class IgnoreMasks {
+public:
+    IgnoreMasks() = default;
+    explicit IgnoreMasks(const QStringList &masks);
+
+    // True when a mask matches url; the masks are tried in order and the first match decides.
+    bool matches(const QString &url);
+
+private:
+    struct Slot {
+        QString text;
+        std::optional<WildcardMask> mask;
+        QString invalid; // the error of a mask that cannot be built
+    };
+    std::vector<Slot> m_slots;
+};
+
+} // namespace pellucor

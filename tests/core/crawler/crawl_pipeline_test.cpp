@@ -1,0 +1,182 @@
+// The crawl's fetching: what reaches the scans (never a redirect's body), and that fetching
+// ahead, sharing one document between "#" entries and waiting out a busy server leave both
+// lists exactly as fetching one page at a time does.
+#include "core/app/defaults.h"
+#include "core/crawler/collector.h"
+#include "support/qt_printers.h"
+#include "support/recording_crawl_host.h"
+#include "support/test_server.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+
+using namespace pellucor;
+using pellucor::test::RecordingCrawlHost;
+using pellucor::test::TestServer;
+
+namespace {
+
+struct CrawlResult {
+    QStringList urls;
+    QStringList files;
+    QStringList activities;
+    QString failure;
+};
+
+CrawlResult RunCrawl(const QStringList &startLines, int connections,
+                     const QString &extensions = QStringLiteral("pdf")) {
+    CrawlState state;
+    state.crawlOptions.IgnoreExtensions = defaults::IgnoreExtensions();
+    state.crawlOptions.ConnectionTimeout = 2000;
+    state.crawlOptions.ResponseTimeout = 5000;
+    state.crawlOptions.Connections = connections;
+    RecordingCrawlHost host;
+    host.fileExtensionsValue = extensions;
+    host.scope = ScopeMode::AllDomainNames;
+    host.startLines = startLines;
+    TCollector collector(state, host);
+    collector.start();
+    collector.wait();
+    return {state.urlList.entries(), state.fileList.urls(), host.activities,
+            collector.failureMessage()};
+}
+
+// A redirect whose body carries links and file names of its own, as many servers send.
+void RedirectWithBody(TestServer &server, const QString &path, const QString &location,
+                      int status) {
+    server.route(path, [location, status](const httplib::Request &, httplib::Response &response) {
+        response.status = status;
+        response.set_header("Location", location.toStdString());
+        response.set_content("<a href=\"/trap.html\">Moved</a> <a href=\"trap.pdf\">x</a>",
+                             "text/html");
+    });
+}
+
+void Chain(TestServer &server, const QString &name, int redirects) {
+    for (int i = 0; i < redirects; ++i)
+        RedirectWithBody(server, QStringLiteral("/%1/%2").arg(name).arg(i),
+                         QStringLiteral("/%1/%2").arg(name).arg(i + 1), i % 2 ? 302 : 301);
+    server.page(QStringLiteral("/%1/%2").arg(name).arg(redirects),
+                QStringLiteral("<a href=\"/%1-target.html\">t</a> <a href=\"%1.pdf\">f</a>")
+                    .arg(name));
+}
+
+} // namespace
+
+TEST(CrawlFetching, ARedirectsBodyNeverReachesTheLists) {
+    TestServer server;
+    RedirectWithBody(server, QStringLiteral("/moved"), QStringLiteral("/t1.html"), 301);
+    RedirectWithBody(server, QStringLiteral("/found"), QStringLiteral("/t2.html"), 302);
+    server.page(QStringLiteral("/t1.html"), QStringLiteral("<a href=\"ok1.pdf\">1</a>"));
+    server.page(QStringLiteral("/t2.html"), QStringLiteral("<a href=\"ok2.pdf\">2</a>"));
+    Chain(server, QStringLiteral("nine"), 9);
+    Chain(server, QStringLiteral("ten"), 10);
+
+    for (int connections : {1, 4}) {
+        const CrawlResult crawl =
+            RunCrawl({server.url("/moved"), server.url("/found"), server.url("/nine/0"),
+                      server.url("/ten/0")},
+                     connections);
+        // Links resolve against the address asked for; the target's links appear, the
+        // redirects' never, and ten redirects are one too many.
+        EXPECT_EQ(crawl.files, QStringList({server.url("/ok1.pdf"), server.url("/ok2.pdf"),
+                                            server.url("/nine/nine.pdf")}))
+            << connections;
+        EXPECT_EQ(crawl.urls, QStringList({server.url("/moved"), server.url("/found"),
+                                           server.url("/nine/0"), server.url("/ten/0"),
+                                           server.url("/nine-target.html")}))
+            << connections;
+        EXPECT_TRUE(crawl.activities.contains(
+            QStringLiteral("Redirecting %1...").arg(server.url("/t1.html"))));
+    }
+    EXPECT_EQ(server.hits(QStringLiteral("/trap.html")), 0);
+}
+
+TEST(CrawlFetching, ListsAreTheSameForAnyNumberOfConnections) {
+    // Thirty pages linking to each other and to "#" forms of each other, answering at
+    // different speeds, so fetches ahead finish out of order.
+    TestServer server;
+    constexpr int kPages = 30;
+    for (int i = 0; i < kPages; ++i) {
+        const QString body =
+            QStringLiteral("<a href=\"p%1.html\">a</a> <a href=\"p%2.html#part\">b</a>"
+                           " <a href='/p%3.html'>c</a> <a href=\"files/f%4.pdf\">f</a>"
+                           " <a href=\"F%5.PDF\">g</a>")
+                .arg((i * 7 + 1) % kPages)
+                .arg((i * 11 + 3) % kPages)
+                .arg((i * 13 + 5) % kPages)
+                .arg(i)
+                .arg((i * 3) % kPages);
+        const int delayMs = (i % 4) * 15;
+        server.route(QStringLiteral("/p%1.html").arg(i),
+                     [&server, body, delayMs](const httplib::Request &, httplib::Response &response) {
+                         server.pause(delayMs);
+                         response.set_content(body.toStdString(), "text/html");
+                     });
+    }
+
+    const CrawlResult one = RunCrawl({server.url("/p0.html")}, 1);
+    ASSERT_EQ(one.failure, QString());
+    EXPECT_TRUE(one.urls.contains(server.url("/p3.html#part")));
+    EXPECT_GE(one.files.size(), kPages);
+    // Every document was asked for once, though some are listed with and without "#part".
+    for (int i = 0; i < kPages; ++i)
+        EXPECT_LE(server.hits(QStringLiteral("/p%1.html").arg(i)), 1) << i;
+
+    for (int connections : {4, 8}) {
+        const CrawlResult many = RunCrawl({server.url("/p0.html")}, connections);
+        EXPECT_EQ(many.urls, one.urls) << connections;
+        EXPECT_EQ(many.files, one.files) << connections;
+        // Status texts name the pages in list order, as one at a time does.
+        QStringList loading;
+        for (const QString &text : many.activities) {
+            if (text.startsWith(QStringLiteral("Loading ")))
+                loading.append(text);
+        }
+        QStringList expected;
+        for (const QString &text : one.activities) {
+            if (text.startsWith(QStringLiteral("Loading ")))
+                expected.append(text);
+        }
+        EXPECT_EQ(loading, expected) << connections;
+    }
+}
+
+TEST(CrawlFetching, ABusyServerIsGivenTheShortPauseItAsksFor) {
+    TestServer server;
+    std::atomic<int> busyCalls{0};
+    server.route(QStringLiteral("/busy.html"),
+                 [&busyCalls](const httplib::Request &, httplib::Response &response) {
+                     if (busyCalls++ == 0) {
+                         response.status = 503;
+                         response.set_header("Retry-After", "1");
+                         response.set_content("later", "text/plain");
+                         return;
+                     }
+                     response.set_content("<a href=\"came.pdf\">x</a>", "text/html");
+                 });
+    server.route(QStringLiteral("/always.html"),
+                 [](const httplib::Request &, httplib::Response &response) {
+                     response.status = 429;
+                     response.set_header("Retry-After", "1");
+                     response.set_content("<a href=\"never.pdf\">x</a>", "text/html");
+                 });
+    server.route(QStringLiteral("/long.html"),
+                 [](const httplib::Request &, httplib::Response &response) {
+                     response.status = 503;
+                     response.set_header("Retry-After", "3600");
+                 });
+    server.page(QStringLiteral("/other.html"), QStringLiteral("<a href=\"other.pdf\">x</a>"));
+
+    const CrawlResult crawl = RunCrawl({server.url("/busy.html"), server.url("/always.html"),
+                                        server.url("/long.html"), server.url("/other.html")},
+                                       4);
+    EXPECT_EQ(crawl.files, QStringList({server.url("/came.pdf"), server.url("/other.pdf")}));
+    EXPECT_EQ(server.hits(QStringLiteral("/busy.html")), 2);
+    EXPECT_EQ(server.hits(QStringLiteral("/always.html")), 2); // asked again once, no more
+    EXPECT_EQ(server.hits(QStringLiteral("/long.html")), 1);   // too long a pause to wait
+}
