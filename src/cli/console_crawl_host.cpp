@@ -4,8 +4,18 @@
 
 namespace pellucor::cli {
 
-ConsoleCrawlHost::ConsoleCrawlHost(Inputs inputs, ProgressLine &progress)
-    : m_inputs(std::move(inputs)), m_progress(progress) {}
+ConsoleCrawlHost::ConsoleCrawlHost(Inputs inputs, ProgressLine &progress, bool quiet)
+    : m_inputs(std::move(inputs)), m_progress(progress), m_quiet(quiet) {}
+
+void ConsoleCrawlHost::pageFetched(const QString &url, const QString &error) {
+    if (error.isEmpty()) {
+        ++m_loaded;
+        return;
+    }
+    ++m_failed;
+    if (!m_quiet)
+        m_progress.message(QStringLiteral("Not loaded: %1: %2").arg(url, error));
+}
 
 void ConsoleCrawlHost::urlListGrew(qsizetype count) {
     m_urls = count;
@@ -26,8 +36,11 @@ void ConsoleCrawlHost::setActivity(const QString &text) {
 
 void ConsoleCrawlHost::endOfRun() {
     m_activity.clear();
-    m_progress.show(QStringLiteral("Total URLs: %1 | Total Files: %2")
-                        .arg(FormatCount(m_urls), FormatCount(m_files)));
+    QString summary = QStringLiteral("Total URLs: %1 | Total Files: %2")
+                          .arg(FormatCount(m_urls), FormatCount(m_files));
+    if (m_failed > 0)
+        summary += QStringLiteral(" | Pages not loaded: %1").arg(FormatCount(m_failed));
+    m_progress.show(summary);
     m_progress.finish();
 }
 

@@ -21,7 +21,8 @@ public:
         qint64 fileLimit = 9999;
     };
 
-    ConsoleCrawlHost(Inputs inputs, ProgressLine &progress);
+    // Pages that cannot be loaded are reported as they happen unless quiet.
+    ConsoleCrawlHost(Inputs inputs, ProgressLine &progress, bool quiet);
 
     void onMainThread(const std::function<void()> &step) override { step(); }
     bool recursive() override { return m_inputs.recursive; }
@@ -35,7 +36,11 @@ public:
     void fileListGrew(qsizetype count) override;
     void setFilesStatus(const QString &) override {}
     void setActivity(const QString &text) override;
+    void pageFetched(const QString &url, const QString &error) override;
     void endOfRun() override;
+
+    qsizetype pagesLoaded() const { return m_loaded; }
+    qsizetype pagesFailed() const { return m_failed; }
     void beep() override {}
 
 private:
@@ -45,6 +50,9 @@ private:
     ProgressLine &m_progress;
     qsizetype m_urls = 0;
     qsizetype m_files = 0;
+    qsizetype m_loaded = 0;
+    qsizetype m_failed = 0;
+    bool m_quiet = false;
     QString m_activity;
 };
 

@@ -16,11 +16,15 @@
 #include "core/text/list_file.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <climits>
 
 namespace pellucor::cli {
 namespace {
+
+// Every start address failed: an empty crawl must not pass for a successful one.
+constexpr int kNothingLoadedExitCode = 4;
 
 struct CrawlArguments {
     ConsoleCrawlHost::Inputs inputs;
@@ -82,6 +86,9 @@ CrawlArguments Parse(const QStringList &arguments) {
             else if (name == QLatin1String("--file-limit"))
                 parsed.inputs.fileLimit =
                     ReadInteger(name, value(), defaults::kFileLimitMin, defaults::kFileLimitMax);
+            else if (name == QLatin1String("--connections"))
+                parsed.options.Connections = int(ReadInteger(name, value(), defaults::kConnectionsMin,
+                                                             defaults::kConnectionsMax));
             else if (name == QLatin1String("--url-list"))
                 parsed.urlListPath = value();
             else if (name == QLatin1String("--file-list"))
@@ -100,9 +107,26 @@ CrawlArguments Parse(const QStringList &arguments) {
             return true;
         });
 
+    if (parsed.download && !parsed.downloadSettings.location.isEmpty())
+        CheckTargetFolder(parsed.downloadSettings.location);
     if (minimumGiven && !parsed.download)
         throw UsageError(QStringLiteral("--min-size needs --download."));
     parsed.downloadSettings.quiet = parsed.quiet;
+
+    // The window takes any text and lets the fetch fail; on the command line another scheme
+    // is a mistake worth saying at once.
+    static const QRegularExpression scheme(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9+.-]*):"));
+    for (const QString &line : std::as_const(startLines)) {
+        const QRegularExpressionMatch match = scheme.match(line);
+        if (!match.hasMatch())
+            continue;
+        const QString name = match.captured(1).toLower();
+        const bool hasSlashes = line.mid(match.capturedEnd()).startsWith(QLatin1String("//"));
+        if (name != QLatin1String("http") && name != QLatin1String("https") &&
+            (hasSlashes || name == QLatin1String("file") || name == QLatin1String("mailto")))
+            throw UsageError(
+                QStringLiteral("Unsupported start address '%1': use http or https.").arg(line));
+    }
 
     // The arguments are the lines of the Start URLs box, with the Start button's rules.
     QString text = startLines.join(QLatin1String("\r\n"));
@@ -148,6 +172,8 @@ QString CrawlUsage() {
         "  --connect-timeout MS         (default: 5000)\n"
         "  --response-timeout MS        (default: 5000)\n"
         "  --agent TEXT                 (default: the first preset)\n"
+        "  --connections N              pages fetched at once, 1 to 16 (default: 4); the lists\n"
+        "                               are the same for every N\n"
         "  --url-list FILE              write the URL List (UTF-8 with BOM, CR LF after every "
         "line)\n"
         "  --file-list FILE             write the File List in the same format\n"
@@ -156,7 +182,11 @@ QString CrawlUsage() {
         "  --min-size BYTES             with --download: Minimum Filesize (default: 1024)\n"
         "  --ca-file FILE               trust this CA besides the system's roots\n"
         "  -q, --quiet                  no progress on standard error\n"
-        "  --help                       show this help\n");
+        "  --help                       show this help\n"
+        "\n"
+        "Exit status: 0 done; 1 the run ended through an error (an invalid ignore mask) or a\n"
+        "list could not be written; 2 a bad command line; 3 some downloads failed; 4 no page\n"
+        "at all could be loaded; 130 interrupted (Ctrl-C), after writing what was found.\n");
 }
 
 int RunCrawlCommand(const QStringList &arguments) {
@@ -176,7 +206,7 @@ int RunCrawlCommand(const QStringList &arguments) {
     CrawlState state;
     state.crawlOptions = parsed.options;
     ProgressLine progress(parsed.quiet);
-    ConsoleCrawlHost host(parsed.inputs, progress);
+    ConsoleCrawlHost host(parsed.inputs, progress, parsed.quiet);
     StopOnInterrupt(state.stopRequested);
 
     TCollector collector(state, host);
@@ -195,11 +225,17 @@ int RunCrawlCommand(const QStringList &arguments) {
     if (!written)
         exitCode = 1;
 
-    // A stop with fewer files than the limit came from an interrupt: the user wants out. The
-    // file limit stops the crawl too, and then the download goes ahead like Download would.
-    const bool interrupted =
-        state.stopRequested.isSet() && state.fileList.size() < parsed.inputs.fileLimit;
-    if (parsed.download && collector.failureMessage().isEmpty() && !interrupted) {
+    // The file limit stops the crawl too, and then the download goes ahead like Download would;
+    // after Ctrl-C the user wants out.
+    if (InterruptReceived()) {
+        PrintError(QStringLiteral("Stopped.\n"));
+        return kInterruptedExitCode;
+    }
+    if (exitCode == 0 && host.pagesLoaded() == 0) {
+        PrintError(QStringLiteral("No page could be loaded.\n"));
+        return kNothingLoadedExitCode;
+    }
+    if (parsed.download && collector.failureMessage().isEmpty()) {
         state.stopRequested.clear();
         const int downloadCode = RunConsoleDownload(state, parsed.downloadSettings);
         if (exitCode == 0)

@@ -13,8 +13,12 @@
 #include "core/text/ascii.h"
 #include "core/text/list_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryFile>
 
 #include <climits>
 #include <cstdio>
@@ -26,7 +30,32 @@ struct DownloadArguments {
     DownloadSettings settings;
     CrawlOptions options;
     QString listPath; // "-": standard input
+    bool extensionsGiven = false;
 };
+
+// The extensions the list's own addresses end in, so that without --ext every file keeps its
+// own name ("style.css" stays "style.css").
+QString ExtensionsOfList(const QStringList &urls) {
+    QStringList extensions;
+    QSet<QString> seen;
+    for (const QString &url : urls) {
+        QString name = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+        const qsizetype cut = name.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+        if (cut >= 0)
+            name.truncate(cut);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0)
+            continue;
+        const QString extension = AsciiLower(name.mid(dot + 1));
+        static const QRegularExpression plain(QStringLiteral("^[a-z0-9_-]+$"));
+        if (plain.match(extension).hasMatch() && !seen.contains(extension)) {
+            seen.insert(extension);
+            extensions.append(extension);
+        }
+    }
+    return extensions.isEmpty() ? defaults::FileExtensions() : extensions.join(QLatin1Char(' '));
+}
+
 
 DownloadArguments Parse(const QStringList &arguments) {
     DownloadArguments parsed;
@@ -46,8 +75,10 @@ DownloadArguments Parse(const QStringList &arguments) {
                 parsed.settings.location = value();
             else if (name == QLatin1String("--min-size"))
                 parsed.settings.minimumFilesize = ReadInteger(name, value(), LLONG_MIN, LLONG_MAX);
-            else if (name == QLatin1String("--ext"))
+            else if (name == QLatin1String("--ext")) {
                 parsed.options.FileExtensions = value().toLower(); // as the window's box forces
+                parsed.extensionsGiven = true;
+            }
             else if (name == QLatin1String("--no-zlib"))
                 parsed.settings.zlibCompression = false;
             else if (name == QLatin1String("-q") || name == QLatin1String("--quiet"))
@@ -78,6 +109,17 @@ QStringList ReadList(const QString &path) {
 
 } // namespace
 
+// An explicit target must be usable before anything is fetched; the quiet fallback to a folder
+// on the desktop is only for the window's saved Download Location.
+void CheckTargetFolder(const QString &folder) {
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        throw UsageError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".pellucor-probe-XXXXXX")));
+    if (!probe.open())
+        throw UsageError(QStringLiteral("Cannot write into the folder \"%1\". %2")
+                             .arg(folder, probe.errorString()));
+}
+
 QString DownloadUsage() {
     return QStringLiteral(
         "Usage: pellucor-cli download [options] [LIST_FILE|-]\n"
@@ -85,12 +127,13 @@ QString DownloadUsage() {
         "LIST_FILE holds one URL per line (an exported File List or plain text, UTF-8);\n"
         "\"-\" or none reads the list from standard input.\n"
         "\n"
-        "  --to DIR                   Download Location (default: WebsiteDownloads on the "
-        "desktop)\n"
+        "  --to DIR                   Download Location, created when missing; a folder that\n"
+        "                             cannot be made or written is an error (default:\n"
+        "                             WebsiteDownloads on the desktop)\n"
         "  --min-size BYTES           Minimum Filesize: smaller files are deleted (default: "
         "1024)\n"
-        "  --ext \"EXTS\"               File Extensions used for the file names (default: js "
-        "css)\n"
+        "  --ext \"EXTS\"               File Extensions used for the file names (default: the\n"
+        "                             extensions of the list's own URLs, so names are kept)\n"
         "  --no-zlib                  do not offer the deflate and gzip codings\n"
         "  --connect-timeout MS       (default: 5000)\n"
         "  --response-timeout MS      (default: 5000)\n"
@@ -99,7 +142,8 @@ QString DownloadUsage() {
         "  -q, --quiet                no progress on standard error\n"
         "  --help                     show this help\n"
         "\n"
-        "Exit status: 0 when every file was had, 3 when some failed, 2 for a bad command line.\n");
+        "Exit status: 0 when every file was had; 1 the run ended through an error; 2 a bad\n"
+        "command line or an unusable --to folder; 3 some files failed; 130 interrupted.\n");
 }
 
 int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings) {
@@ -130,9 +174,13 @@ int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings) {
                 .arg(QString::number(downloader.savedCount()), host.downloadLocation(),
                      QString::number(downloader.tooSmallCount()), QString::number(failed),
                      QString::number(downloader.requestCount()));
-        if (downloader.stopped())
+        if (downloader.stopped() && !InterruptReceived())
             summary.prepend(QStringLiteral("Stopped. "));
         PrintError(summary + QLatin1Char('\n'));
+    }
+    if (InterruptReceived()) {
+        PrintError(QStringLiteral("Stopped.\n"));
+        return kInterruptedExitCode;
     }
     return failed > 0 ? 3 : 0;
 }
@@ -147,6 +195,10 @@ int RunDownloadCommand(const QStringList &arguments) {
     try {
         parsed = Parse(arguments);
         urls = ReadList(parsed.listPath);
+        if (!parsed.extensionsGiven)
+            parsed.options.FileExtensions = ExtensionsOfList(urls);
+        if (!parsed.settings.location.isEmpty())
+            CheckTargetFolder(parsed.settings.location);
     } catch (const UsageError &error) {
         PrintError(error.message() + QLatin1Char('\n'));
         PrintError(DownloadUsage());

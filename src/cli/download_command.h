@@ -25,4 +25,7 @@ struct DownloadSettings {
 // exit code: 0 when every file was had, 3 when some failed, 1 when the run itself broke down.
 int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings);
 
+// Raises UsageError when folder cannot be created or written.
+void CheckTargetFolder(const QString &folder);
+
 } // namespace pellucor::cli

@@ -8,4 +8,11 @@ namespace pellucor::cli {
 // far are still written; a second one ends the process at once.
 void StopOnInterrupt(StopRequested &flag);
 
+// True once Ctrl-C (or SIGTERM) has arrived, so a stop by the user can be told from one by the
+// file limit.
+bool InterruptReceived();
+
+// The exit status of a run the user interrupted, as shells report a SIGINT.
+constexpr int kInterruptedExitCode = 130;
+
 } // namespace pellucor::cli

@@ -112,7 +112,8 @@ TEST(CliCrawl, InterruptStopsTheCrawlAndKeepsWhatWasFound) {
             }
             ::kill(pid_t(pid), SIGINT);
         });
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("Stopped.\n")) << run.err.toStdString();
     const QByteArray written = ReadFile(files);
     EXPECT_TRUE(written.startsWith(EncodeListFile({server.url("/f1.pdf"), server.url("/f2.pdf")})))
         << written.toStdString();
@@ -136,4 +137,67 @@ TEST(CliOutput, ControlCharactersNeverReachATerminal) {
     EXPECT_EQ(pellucor::cli::ForTerminal(QStringLiteral("a\x1b[2Jb\x07"
                                                         "c\u009bd\te\n")),
               QStringLiteral("a?[2Jb?c?d\te\n"));
+}
+
+TEST(CliCrawl, SaysWhichPagesFailedAndThatNothingLoaded) {
+    TestServer server;
+    server.page(QStringLiteral("/"), QStringLiteral("<a href=\"/gone.html\">x</a> <a href=\"a.pdf\">f</a>"));
+    CliRun run = RunCli({"crawl", "--ext", "pdf", server.url(QStringLiteral("/"))});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, (server.url("/a.pdf") + "\n").toUtf8());
+    EXPECT_TRUE(run.err.contains(
+        ("Not loaded: " + server.url("/gone.html") + ": HTTP/1.1 404 Not Found\n").toUtf8()))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Pages not loaded: 1")) << run.err.toStdString();
+
+    // Every start address unreachable: the lists are written (empty) and the status says so.
+    QTemporaryDir dir;
+    const QString files = dir.filePath(QStringLiteral("files.txt"));
+    run = RunCli({"crawl", "-q", "--file-list", files, "http://127.0.0.1:9/",
+                  "http://unresolvable.invalid/"});
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(files));
+    EXPECT_EQ(run.err, QByteArray("No page could be loaded.\n"));
+}
+
+TEST(CliCrawl, OtherSchemesAndConnectionCountsAreCheckedFirst) {
+    struct Case {
+        QStringList arguments;
+        const char *error;
+    };
+    const Case cases[] = {
+        {{"ftp://127.0.0.1/"}, "Unsupported start address 'ftp://127.0.0.1/'"},
+        {{"file:///etc/passwd"}, "Unsupported start address 'file:///etc/passwd'"},
+        {{"--connections", "0", "http://127.0.0.1:9/"}, "--connections"},
+        {{"--connections", "17", "http://127.0.0.1:9/"}, "--connections"},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = RunCli(QStringList{"crawl"} + c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.error;
+        EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
+    }
+}
+
+TEST(CliCrawl, RedirectBodiesReachNeitherTheListsNorAFile) {
+    TestServer server;
+    auto redirect = [&server](const QString &path, const QString &to, int status) {
+        server.route(path, [to, status](const httplib::Request &, httplib::Response &response) {
+            response.status = status;
+            response.set_header("Location", to.toStdString());
+            response.set_content("<a href=\"/trap.html\">Moved</a> <a href=\"trap.pdf\">x</a>",
+                                 "text/html");
+        });
+    };
+    redirect(QStringLiteral("/"), QStringLiteral("/home.html"), 301);
+    redirect(QStringLiteral("/file.pdf"), QStringLiteral("/real.pdf"), 302);
+    server.page(QStringLiteral("/home.html"), QStringLiteral("<a href=\"file.pdf\">f</a>"));
+    server.bytes(QStringLiteral("/real.pdf"), QByteArray(3000, 'R'), "application/pdf");
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const CliRun run = RunCli({"crawl", "-q", "--ext", "pdf", "--download", out,
+                               server.url(QStringLiteral("/"))});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, (server.url("/file.pdf") + "\n").toUtf8());
+    EXPECT_EQ(ReadFile(out + QStringLiteral("/file.pdf")), QByteArray(3000, 'R'));
+    EXPECT_EQ(server.hits(QStringLiteral("/trap.html")), 0);
 }

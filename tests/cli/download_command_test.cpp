@@ -127,37 +127,55 @@ TEST(CliDownload, RejectsBadArgumentsWithUsage) {
     }
 }
 
-TEST(CliDownload, WithoutAUsableFolderFilesGoToTheDefaultFolder) {
+TEST(CliDownload, TheDefaultFolderOrAUsableTargetOnly) {
     FixtureSite site;
     QTemporaryDir dir;
     WriteFile(dir.filePath("plain-file"), "x");
     const QByteArray list = EncodeListFile({site.site("/files/one.pdf")});
-    struct Case {
-        QStringList options;
-        bool note;
-    };
-    const Case cases[] = {
-        {{}, false},
-        {{"--to", dir.filePath("plain-file/sub")}, true},
-    };
-    int n = 0;
-    for (const Case &c : cases) {
-        // The desktop is $HOME/Desktop when no user-dirs file says otherwise.
-        const QString home = dir.filePath(QStringLiteral("home%1").arg(++n));
-        ScopedEnv homeEnv("HOME", QFile::encodeName(home));
-        ScopedEnv configEnv("XDG_CONFIG_HOME", QByteArray());
-        const CliRun run = RunCli(QStringList{"download", "--ext", "pdf", "-"} + c.options, list);
-        const QString folder = home + "/Desktop/WebsiteDownloads";
 
-        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_EQ(Entries(folder), QStringList{"one.pdf"}) << run.err.toStdString();
-        EXPECT_EQ(run.err.contains(QStringLiteral("Cannot create the folder \"%1\"; saving to "
-                                                  "\"%2\" instead.")
-                                       .arg(dir.filePath("plain-file/sub"), folder)
-                                       .toUtf8()),
-                  c.note)
-            << run.err.toStdString();
-    }
+    // The desktop is $HOME/Desktop when no user-dirs file says otherwise.
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ScopedEnv homeEnv("HOME", QFile::encodeName(home));
+    ScopedEnv configEnv("XDG_CONFIG_HOME", QByteArray());
+    CliRun run = RunCli(QStringList{"download", "--ext", "pdf", "-"}, list);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Entries(home + "/Desktop/WebsiteDownloads"), QStringList{"one.pdf"})
+        << run.err.toStdString();
+
+    // An explicit target that cannot be made is an error before anything is fetched, never a
+    // quiet change of folder.
+    const int before = site.server.hits(QStringLiteral("/files/one.pdf"));
+    run = RunCli(QStringList{"download", "--ext", "pdf", "--to", dir.filePath("plain-file/sub"),
+                             "-"},
+                 list);
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("Cannot create the folder \"%1\".")
+                                       .arg(dir.filePath("plain-file/sub"))
+                                       .toUtf8()))
+        << run.err.toStdString();
+    run = RunCli(QStringList{"crawl", "--ext", "pdf", "--download", dir.filePath("plain-file"),
+                             site.site("/")});
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+    EXPECT_EQ(site.server.hits(QStringLiteral("/files/one.pdf")), before);
+    EXPECT_EQ(site.server.hits(QStringLiteral("/")), 0);
+}
+
+TEST(CliDownload, WithoutExtensionsEveryFileKeepsItsOwnName) {
+    TestServer server;
+    for (const char *name : {"/style.css", "/data.tar.gz", "/page.php?id=3", "/noext"})
+        server.bytes(QString::fromLatin1(name).section(QLatin1Char('?'), 0, 0),
+                     QByteArray(1500, 'x'), "application/octet-stream");
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    const CliRun run = RunCli(
+        {"download", "-q", "--to", out, "-"},
+        EncodeListFile({server.url("/style.css"), server.url("/data.tar.gz"),
+                        server.url("/page.php?id=3"), server.url("/noext")}));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Names follow the window's rules with those extensions: a query is kept in the name and
+    // the extension added after it; a name with none of them gets ".jpg".
+    EXPECT_EQ(Entries(out), QStringList({"data.tar.gz", "noext.jpg", "page.php_id=3.php",
+                                         "style.css"}));
 }
 
 TEST(CliDownload, AFullOrReadOnlyDiskLeavesNoPartialFile) {
@@ -181,11 +199,13 @@ TEST(CliDownload, AFullOrReadOnlyDiskLeavesNoPartialFile) {
         const char *mountOptions;
         QString error;
         const char *left; // what the folder holds after the run
+        int exitCode;
     };
     const Case cases[] = {
         {"size=256k", QStringLiteral("Cannot write file \"%1/big.pdf\". No space left on device"),
-         "small.pdf\n"},
-        {"ro", QStringLiteral("Cannot create file \"%1/big.pdf\". Read-only file system"), ""},
+         "small.pdf\n", 3},
+        // A folder that cannot be written is refused before anything is fetched.
+        {"ro", QStringLiteral("Cannot write into the folder \"%1\"."), "", 2},
     };
     for (const Case &c : cases) {
         QProcess process;
@@ -199,7 +219,7 @@ TEST(CliDownload, AFullOrReadOnlyDiskLeavesNoPartialFile) {
         const QByteArray out = process.readAllStandardOutput();
         const QByteArray err = process.readAllStandardError();
 
-        EXPECT_EQ(process.exitCode(), 3) << c.mountOptions << ": " << err.toStdString();
+        EXPECT_EQ(process.exitCode(), c.exitCode) << c.mountOptions << ": " << err.toStdString();
         EXPECT_EQ(out, QByteArray("left:\n") + c.left) << c.mountOptions;
         EXPECT_TRUE(err.contains(c.error.arg(target).toUtf8())) << err.toStdString();
     }
@@ -246,7 +266,7 @@ TEST(CliDownload, InterruptStopsTheRunAfterTheFileInHand) {
                    }
                    ::kill(pid_t(pid), SIGINT);
                });
-    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
     EXPECT_EQ(Entries(out), QStringList{"a.pdf"});
     EXPECT_EQ(server.hits("/c.pdf"), 0);
     EXPECT_TRUE(run.err.contains("Downloading " + server.url("/c.pdf").toUtf8() + "... (3 / 3)"))
@@ -254,5 +274,6 @@ TEST(CliDownload, InterruptStopsTheRunAfterTheFileInHand) {
     EXPECT_TRUE(run.err.contains(
         QStringLiteral("ERROR: %1: Transfer stopped.").arg(server.url("/b.pdf")).toUtf8()))
         << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("Stopped. 1 saved to")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("1 saved to")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("Stopped.\n")) << run.err.toStdString();
 }
