@@ -10,7 +10,10 @@ function(pellucor_add_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   pellucor_set_warnings(${name})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  # Every test process (discovery included) starts through the hermetic runner: its own HOME
+  # and XDG folders, made afresh and removed afterwards.
+  set_target_properties(${name} PROPERTIES AUTOMOC ON
+    CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/hermetic_run.sh")
   target_link_libraries(${name} PRIVATE pellucor_test_support ${ARG_LIBRARIES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE pellucor_test_main_gui)
@@ -21,5 +24,5 @@ function(pellucor_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;PELLUCOR_MAKER_HOST=www.kestrix.example"
-               TIMEOUT 300)
+               TIMEOUT 120)
 endfunction()

@@ -23,6 +23,15 @@ if ((${#missing[@]})); then
   sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another installation may hold the package lock (an unattended upgrade, a second terminal):
+  # wait for it rather than fail, and say so.
+  for lock in /var/lib/dpkg/lock-frontend /var/lib/apt/lists/lock; do
+    if [ -e "$lock" ] && command -v fuser >/dev/null && "${sudo_cmd[@]}" fuser "$lock" >/dev/null 2>&1; then
+      echo "Waiting for another package installation to finish (up to 10 minutes)..."
+      break
+    fi
+  done
+  apt_wait=(-o DPkg::Lock::Timeout=600)
+  "${sudo_cmd[@]}" apt-get "${apt_wait[@]}" update -qq
+  "${sudo_cmd[@]}" apt-get "${apt_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi

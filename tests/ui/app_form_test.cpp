@@ -1,10 +1,12 @@
 #include "modal_answerer.h"
+#include "scripted_file_chooser.h"
 #include "support/fixture_site.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
 #include "support/test_server.h"
 #include "ui/main/app_form.h"
 #include "ui/main/digits_edit.h"
+#include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/spin_edit.h"
 
@@ -123,6 +125,13 @@ protected:
         for (qsizetype i = 0; i < form->state().fileList.size(); ++i)
             marks.append(form->state().fileList.isChecked(i));
         return marks;
+    }
+
+    ScriptedFileChooser &useScriptedChooser() {
+        auto chooser = std::make_unique<ScriptedFileChooser>();
+        ScriptedFileChooser &answers = *chooser;
+        form->setFileChooser(std::move(chooser));
+        return answers;
     }
 
     QTemporaryDir dir;
@@ -334,6 +343,7 @@ TEST_F(AppFormTest, SettingsAreWrittenOnChangeAndLoadedByTheNextWindow) {
     form->Memo1->setPlainText(QStringLiteral("http://one.test/\nhttp://two.test/"));
     form->SpinEdit1->setValue(0);
     form->SpinEdit2->setValue(25);
+    form->SpinConnections->setValue(7);
     form->ShowErrors1->trigger();
     form->ZlibCompression1->trigger();
 
@@ -342,7 +352,8 @@ TEST_F(AppFormTest, SettingsAreWrittenOnChangeAndLoadedByTheNextWindow) {
          {"ShowOptions=1", "DomainOnly=0", "SubDomainOnly=0", "Recursive=0",
           "ConnectionTimeout=750", "FileExtensions=pdf doc", "IgnoreExtensions=css",
           "IgnoreURLs=*/a/*#13#10*/b/*", "StartURL=http://one.test/#13#10http://two.test/",
-          "MinimumFilesize=0", "FileLimit=25", "ShowErrors=OFF", "ZlibCompression=OFF"})
+          "MinimumFilesize=0", "FileLimit=25", "Connections=7", "ShowErrors=OFF",
+          "ZlibCompression=OFF"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
 
     form.reset();
@@ -357,6 +368,7 @@ TEST_F(AppFormTest, SettingsAreWrittenOnChangeAndLoadedByTheNextWindow) {
     EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("http://one.test/\nhttp://two.test/"));
     EXPECT_EQ(form->SpinEdit1->value(), 0);
     EXPECT_EQ(form->SpinEdit2->value(), 25);
+    EXPECT_EQ(form->SpinConnections->value(), 7);
     EXPECT_FALSE(form->ShowErrors1->isChecked());
     EXPECT_FALSE(form->ZlibCompression1->isChecked());
 }
@@ -422,50 +434,67 @@ TEST_F(AppFormTest, ExportsBothListsByteForByte) {
     form->fileListModel()->setChecked(0, false); // unchecked entries are exported too
 
     const QString urls = dir.filePath(QStringLiteral("urls.txt"));
-    const QString files = dir.filePath(QStringLiteral("files"));
-    for (auto [action, path] :
-         {std::pair{form->ExportURLList1, urls}, std::pair{form->ExportFileList1, files}}) {
-        ModalAnswerer answer([path = path](QWidget *dialog) { ChooseFile(dialog, path); });
-        action->trigger();
-        EXPECT_TRUE(answer.answered());
-    }
+    const QString files = dir.filePath(QStringLiteral("files.txt"));
+    ScriptedFileChooser &chooser = useScriptedChooser();
+    chooser.names = {urls, files, QString()};
+    form->ExportURLList1->trigger();
+    form->ExportFileList1->trigger();
+    form->ExportFileList1->trigger(); // cancelled: nothing written, nothing forgotten
     EXPECT_EQ(ReadFile(urls),
               QByteArray("\xEF\xBB\xBF") +
                   (site.site("/") + "\r\n" + site.site("/a.html") + "\r\n").toUtf8());
-    // The default suffix is added.
     EXPECT_EQ(
-        ReadFile(files + QStringLiteral(".txt")),
+        ReadFile(files),
         QByteArray("\xEF\xBB\xBF") +
             (site.site("/files/one.pdf") + "\r\n" + site.site("/files/two.zip") + "\r\n").toUtf8());
+    // Each export proposes the name chosen last.
+    EXPECT_EQ(chooser.previousNames, QStringList({QString(), urls, files}));
+}
+
+TEST_F(AppFormTest, TheFileDialogsGiveTheNameEncodingAndSuffixChosen) {
+    DialogFileChooser chooser;
+    const QString list = dir.filePath(QStringLiteral("list"));
+    {
+        ModalAnswerer answer([&](QWidget *dialog) { ChooseFile(dialog, list); });
+        EXPECT_EQ(chooser.exportList(form.get(), QString()), list + QStringLiteral(".txt"));
+        EXPECT_TRUE(answer.answered());
+    }
+    const QString start = dir.filePath(QStringLiteral("start.txt"));
+    {
+        ModalAnswerer answer([&](QWidget *dialog) {
+            auto *textDialog = qobject_cast<TextFileDialog *>(dialog);
+            ASSERT_NE(textDialog, nullptr);
+            textDialog->setEncoding(TextFileDialog::Encoding::Ansi);
+            ChooseFile(dialog, start);
+        });
+        const std::optional<FileChooser::TextFile> chosen = chooser.saveStartUrls(form.get());
+        EXPECT_TRUE(answer.answered());
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(chosen->path, start);
+        EXPECT_EQ(chosen->encoding, TextFileDialog::Encoding::Ansi);
+    }
+    {
+        ModalAnswerer answer([](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+        EXPECT_FALSE(chooser.openStartUrls(form.get()).has_value());
+    }
 }
 
 TEST_F(AppFormTest, SaveThenLoadGivesTheSameText) {
     const QString text = QStringLiteral("http://one.test/caf\u00E9\nhttp://two.test/{x}");
     form->Memo1->setPlainText(text);
-    auto answerWith = [](const QString &file, int encoding) {
-        return [file, encoding](QWidget *dialog) {
-            auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
-            ASSERT_NE(fileDialog, nullptr);
-            auto *combo = fileDialog->findChild<QComboBox *>(QStringLiteral("encoding"));
-            ASSERT_NE(combo, nullptr);
-            combo->setCurrentIndex(encoding);
-            ChooseFile(dialog, file);
-        };
-    };
-    for (int encoding : {0, 1}) {
-        const QString path = dir.filePath(QStringLiteral("start%1.txt").arg(encoding));
-        {
-            ModalAnswerer answer(answerWith(path, encoding));
-            form->Save1->trigger();
-        }
+    ScriptedFileChooser &chooser = useScriptedChooser();
+    const auto kUtf8 = TextFileDialog::Encoding::Utf8;
+    const auto kAnsi = TextFileDialog::Encoding::Ansi;
+    for (auto [saveAs, loadAs] : {std::pair{kUtf8, kAnsi}, std::pair{kAnsi, kUtf8}}) {
+        const QString path =
+            dir.filePath(QStringLiteral("start%1.txt").arg(saveAs == kUtf8 ? 0 : 1));
+        chooser.textFiles = {{path, saveAs}, {path, loadAs}};
+        form->Save1->trigger();
         EXPECT_TRUE(ReadFile(path).startsWith("{\\rtf1"));
         form->Clear1->trigger();
         EXPECT_EQ(form->Memo1->toPlainText(), QString());
-        {
-            ModalAnswerer answer(answerWith(path, 1 - encoding));
-            form->Load1->trigger();
-        }
-        EXPECT_EQ(form->Memo1->toPlainText(), text) << encoding;
+        form->Load1->trigger();
+        EXPECT_EQ(form->Memo1->toPlainText(), text) << path.toStdString();
     }
 
     // A plain UTF-8 file read as ANSI shows its bytes as ANSI characters.
@@ -474,10 +503,8 @@ TEST_F(AppFormTest, SaveThenLoadGivesTheSameText) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("http://caf\xC3\xA9.test/");
     file.close();
-    {
-        ModalAnswerer answer(answerWith(plain, 1));
-        form->Load1->trigger();
-    }
+    chooser.textFiles = {{plain, kAnsi}};
+    form->Load1->trigger();
     EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("http://caf\u00C3\u00A9.test/"));
     EXPECT_TRUE(settingsText().contains(QStringLiteral("StartURL=http://caf\u00C3\u00A9.test/")));
 }

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QLineEdit>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace pellucor::test {
@@ -44,12 +44,12 @@ void ClickButton(QWidget *dialog, const QString &caption) {
 
 void ChooseFile(QWidget *dialog, const QString &path) {
     auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
-    auto *name =
-        fileDialog ? fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
-    if (!name)
+    if (!fileDialog)
         return;
-    name->setText(path);
-    static_cast<QDialog *>(fileDialog)->accept();
+    const QFileInfo file(path);
+    fileDialog->setDirectory(file.absolutePath());
+    fileDialog->selectFile(file.fileName());
+    static_cast<QDialog *>(fileDialog)->accept(); // public on QDialog
 }
 
 } // namespace pellucor::test

@@ -25,7 +25,7 @@ private:
 // The text and title of a message box, and a click on its button with the given caption.
 QString MessageBoxText(QWidget *dialog);
 void ClickButton(QWidget *dialog, const QString &caption);
-// Types path into a file dialog's name box and accepts it, as a user would.
+// Chooses path in a file dialog and accepts it, through the dialog's public interface.
 void ChooseFile(QWidget *dialog, const QString &path);
 
 } // namespace pellucor::test

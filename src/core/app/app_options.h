@@ -26,6 +26,7 @@ struct AppOptions {
     QString downloadDirectory;
     qint64 minimumFilesize = defaults::kMinimumFilesize;
     qint64 fileLimit = defaults::kFileLimit;
+    int connections = defaults::kConnections; // pages a crawl fetches at once
     bool showErrors = true;
     bool zlibCompression = true;
 

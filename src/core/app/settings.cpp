@@ -131,6 +131,9 @@ AppOptions Settings::load() const {
         ReadInteger(value("MinimumFilesize")).value_or(defaults::kMinimumFilesize);
     options.fileLimit = std::clamp(ReadInteger(value("FileLimit")).value_or(defaults::kFileLimit),
                                    defaults::kFileLimitMin, defaults::kFileLimitMax);
+    options.connections = int(std::clamp<qint64>(
+        ReadInteger(value("Connections")).value_or(defaults::kConnections),
+        defaults::kConnectionsMin, defaults::kConnectionsMax));
 
     options.showErrors = value("ShowErrors") != QLatin1String("OFF");
     options.zlibCompression = value("ZlibCompression") != QLatin1String("OFF");
@@ -198,6 +201,10 @@ void Settings::writeMinimumFilesize(qint64 value) const {
 
 void Settings::writeFileLimit(qint64 value) const {
     write(QStringLiteral("FileLimit"), QString::number(value));
+}
+
+void Settings::writeConnections(int value) const {
+    write(QStringLiteral("Connections"), QString::number(value));
 }
 
 void Settings::writeShowErrors(bool checked) const {

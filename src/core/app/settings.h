@@ -46,6 +46,7 @@ public:
     void writeDownloadDirectory(const QString &text) const;
     void writeMinimumFilesize(qint64 value) const;
     void writeFileLimit(qint64 value) const;
+    void writeConnections(int value) const;
     void writeShowErrors(bool checked) const;
     void writeZlibCompression(bool checked) const;
 

@@ -1,3 +1,4 @@
+#include "ui/main/file_chooser.h"
 #include "ui/main/app_form.h"
 
 #include "core/app/app_identity.h"
@@ -74,7 +75,8 @@ StartUpPaths StartUpPaths::FromApplication() {
     return {program, program, SystemFolders::FromSystem()};
 }
 
-TAppForm::TAppForm(const StartUpPaths &paths, QWidget *parent) : QMainWindow(parent) {
+TAppForm::TAppForm(const StartUpPaths &paths, QWidget *parent)
+    : QMainWindow(parent), m_fileChooser(std::make_unique<DialogFileChooser>()) {
     InitUiResources();
     setFont(UiFont(11));
     m_urlModel = new UrlListModel(m_state.urlList, this);
@@ -280,6 +282,14 @@ QWidget *TAppForm::buildOptionRows() {
     sizeAndLimit->addSpacing(16);
     sizeAndLimit->addWidget(new QLabel(QStringLiteral("File Limit:"), Panel9));
     sizeAndLimit->addWidget(SpinEdit2);
+    SpinConnections = new SpinEdit(Panel9);
+    SpinConnections->setLimits(defaults::kConnectionsMin, defaults::kConnectionsMax);
+    SpinConnections->setValue(defaults::kConnections);
+    SpinConnections->setToolTip(
+        QStringLiteral("Pages fetched at once. The lists come out the same for any number."));
+    sizeAndLimit->addSpacing(16);
+    sizeAndLimit->addWidget(new QLabel(QStringLiteral("Connections:"), Panel9));
+    sizeAndLimit->addWidget(SpinConnections);
     sizeAndLimit->addStretch(1);
 
     Panel6 = new QWidget(rows);
@@ -502,6 +512,9 @@ void TAppForm::connectHandlers() {
     connect(SpinEdit2, &SpinEdit::numberChanged, this, [this] {
         writeSetting([this](Settings &s) { s.writeFileLimit(SpinEdit2->number()); });
     });
+    connect(SpinConnections, &SpinEdit::numberChanged, this, [this] {
+        writeSetting([this](Settings &s) { s.writeConnections(SpinConnections->limitedValue()); });
+    });
 }
 
 void TAppForm::FormCreate(const StartUpPaths &paths) {
@@ -545,6 +558,7 @@ void TAppForm::loadSettings() {
     Edit5->setText(options.downloadDirectory);
     SpinEdit1->setLimitedValue(options.minimumFilesize);
     SpinEdit2->setLimitedValue(options.fileLimit);
+    SpinConnections->setLimitedValue(options.connections);
     ShowErrors1->setChecked(options.showErrors);
     ZlibCompression1->setChecked(options.zlibCompression);
     // Long values show from their start.
@@ -603,6 +617,10 @@ void TAppForm::resizeEvent(QResizeEvent *event) {
     }
     if (ComboBox1 && ComboBox1->lineEdit())
         ComboBox1->lineEdit()->deselect();
+}
+
+void TAppForm::setFileChooser(std::unique_ptr<FileChooser> chooser) {
+    m_fileChooser = std::move(chooser);
 }
 
 } // namespace pellucor

@@ -31,6 +31,7 @@ class QToolButton;
 namespace pellucor {
 
 class DigitsEdit;
+class FileChooser;
 class FileListModel;
 class Settings;
 class SpinEdit;
@@ -70,6 +71,9 @@ public:
     // How Reset to Defaults starts the new instance; tests replace it.
     std::function<void()> restartProcess;
 
+    // Where file and folder names come from: the file dialogs unless replaced (tests do).
+    void setFileChooser(std::unique_ptr<FileChooser> chooser);
+
     // Controls, named as the rest of the program knows them.
     QPlainTextEdit *Memo1 = nullptr;
     QRadioButton *RadioButton1 = nullptr; // Domain Name Only
@@ -91,6 +95,7 @@ public:
     QWidget *Panel9 = nullptr;      // size and limit
     SpinEdit *SpinEdit1 = nullptr;  // Minimum Filesize (bytes)
     SpinEdit *SpinEdit2 = nullptr;  // File Limit
+    SpinEdit *SpinConnections = nullptr; // pages a crawl fetches at once
     QWidget *Panel6 = nullptr;      // ignore URLs
     QPlainTextEdit *MemoIgnore = nullptr;
     QSplitter *Splitter1 = nullptr;     // option rows above, lists below
@@ -210,6 +215,7 @@ private:
     bool m_busyCursor = false;
     bool m_closePending = false;
     QString m_lastExportPath; // the export dialog proposes the name used last
+    std::unique_ptr<FileChooser> m_fileChooser;
 };
 
 } // namespace pellucor

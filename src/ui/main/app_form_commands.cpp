@@ -9,7 +9,7 @@
 #include "core/text/windows1252.h"
 #include "ui/main/app_form.h"
 #include "ui/main/file_list_model.h"
-#include "ui/main/text_file_dialog.h"
+#include "ui/main/file_chooser.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -49,12 +49,10 @@ void TAppForm::Clear1Click() {
 }
 
 void TAppForm::Load1Click() {
-    TextFileDialog dialog(this, QFileDialog::AcceptOpen,
-                          {QStringLiteral("Text File (*.txt)"), QStringLiteral("CSV File (*.csv)"),
-                           QStringLiteral("Any File (*)")});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<FileChooser::TextFile> chosen = m_fileChooser->openStartUrls(this);
+    if (!chosen || chosen->path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().constFirst();
+    const QString path = chosen->path;
     guarded([&] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -64,7 +62,7 @@ void TAppForm::Load1Click() {
         QString text;
         if (IsRtfDocument(bytes)) {
             text = ReadRtfDocument(bytes);
-        } else if (dialog.encoding() == TextFileDialog::Encoding::Ansi) {
+        } else if (chosen->encoding == TextFileDialog::Encoding::Ansi) {
             text = DecodeWindows1252(bytes);
         } else {
             if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -76,11 +74,10 @@ void TAppForm::Load1Click() {
 }
 
 void TAppForm::Save1Click() {
-    TextFileDialog dialog(this, QFileDialog::AcceptSave,
-                          {QStringLiteral("Text File (*.txt)"), QStringLiteral("Any File (*)")});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<FileChooser::TextFile> chosen = m_fileChooser->saveStartUrls(this);
+    if (!chosen || chosen->path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().constFirst();
+    const QString path = chosen->path;
     guarded([&] {
         // The box is saved as rich text whatever encoding was chosen.
         QSaveFile file(path);
@@ -96,16 +93,10 @@ QStringList TAppForm::exportLines(bool urlList) const {
 }
 
 void TAppForm::exportList(bool urlList) {
-    QFileDialog dialog(this);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("Text File (*.txt)"));
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (!m_lastExportPath.isEmpty())
-        dialog.selectFile(m_lastExportPath);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path = m_fileChooser->exportList(this, m_lastExportPath);
+    if (path.isEmpty())
         return;
-    m_lastExportPath = dialog.selectedFiles().constFirst();
+    m_lastExportPath = path;
     // The entries present at this moment, also while a crawl is still adding to them.
     const QStringList lines = exportLines(urlList);
     guarded([&] { WriteListFile(m_lastExportPath, lines); });

@@ -3,6 +3,7 @@
 #include "core/app/app_identity.h"
 #include "core/app/settings.h"
 #include "core/error.h"
+#include "ui/main/file_chooser.h"
 #include "ui/main/app_form.h"
 #include "ui/main/message_box.h"
 
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,16 +44,7 @@ void TAppForm::CheckBox1Click() {
 void TAppForm::BitBtn7Click() {
     // Starts at DownloadFolder (start-up's folder or the last one chosen here), not at a path
     // typed into the box since.
-    QFileDialog dialog(this, QStringLiteral("Select folder:"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
-    dialog.setDirectory(DownloadFolder());
-    dialog.selectFile(DownloadFolder());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString folder = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    const QString folder = m_fileChooser->downloadFolder(this, DownloadFolder());
     if (folder.isEmpty())
         return;
     SetDownloadFolder(folder);

@@ -9,6 +9,7 @@
 #include "ui/main/digits_edit.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/message_box.h"
+#include "ui/main/spin_edit.h"
 #include "ui/main/url_list_model.h"
 #include "ui/main/window_crawl_host.h"
 #include "ui/main/window_download_host.h"
@@ -109,6 +110,7 @@ void TAppForm::BitBtn1Click() {
         }
     }
     options.Agent = ComboBox1->currentText();
+    options.Connections = SpinConnections->limitedValue();
     m_state.crawlOptions = options;
 
     BitBtn1->setText(kStop);

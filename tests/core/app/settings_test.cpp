@@ -147,6 +147,20 @@ TEST_F(SettingsFile, ScopePairSelectsOneRadioButton) {
     }
 }
 
+TEST_F(SettingsFile, ConnectionsStayWithinOneToSixteen) {
+    const struct {
+        std::optional<QString> stored;
+        int expected;
+    } cases[] = {{"8", 8}, {"0", 1}, {"99", 16}, {"-1", 1}, {"x", 4}, {std::nullopt, 4}};
+    for (const auto &c : cases) {
+        storeKey(QStringLiteral("Connections"), c.stored);
+        EXPECT_EQ(m_settings.load().connections, c.expected)
+            << c.stored.value_or(QStringLiteral("(absent)")).toStdString();
+    }
+    m_settings.writeConnections(6);
+    EXPECT_EQ(m_settings.load().connections, 6);
+}
+
 TEST_F(SettingsFile, IntegersReadDecimalOrHexWithTheirDefaults) {
     const struct {
         const char *key;
