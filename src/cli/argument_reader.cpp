@@ -46,6 +46,15 @@ bool ReadRequestOption(const QString &name, const OptionValue &value, CrawlOptio
         options.Agent = value();
     else if (name == QLatin1String("--ca-file"))
         NetSettings::setExtraCaFile(value());
+    else if (name == QLatin1String("--min-speed")) {
+        // BYTES or BYTES/SECONDS: slower than that fails as timed out; 0 turns the floor off.
+        const QStringList parts = value().split(QLatin1Char('/'));
+        if (parts.size() > 2)
+            throw UsageError(QStringLiteral("--min-speed takes BYTES or BYTES/SECONDS."));
+        options.MinimumSpeed = int(ReadInteger(name, parts.at(0), 0, INT_MAX));
+        if (parts.size() == 2)
+            options.MinimumSpeedSeconds = int(ReadInteger(name, parts.at(1), 1, 86400));
+    }
     else
         return false;
     return true;

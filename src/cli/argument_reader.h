@@ -21,7 +21,7 @@ void ReadArguments(
     const std::function<bool(const QString &name, const OptionValue &value)> &onOption);
 
 // The options of every command that makes requests: --connect-timeout, --response-timeout,
-// --agent and --ca-file. True when name is one of them.
+// --agent, --ca-file and --min-speed. True when name is one of them.
 bool ReadRequestOption(const QString &name, const OptionValue &value, CrawlOptions &options);
 
 // A decimal integer (optionally signed) within [min, max]; raises UsageError otherwise.

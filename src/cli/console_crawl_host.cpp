@@ -34,12 +34,24 @@ void ConsoleCrawlHost::setActivity(const QString &text) {
     refresh();
 }
 
+void ConsoleCrawlHost::pageCut(const QString &url, qint64 limit) {
+    m_cut.append(url);
+    if (!m_quiet)
+        m_progress.message(
+            QStringLiteral("Cut at %1 bytes and scanned as far as it got: %2").arg(limit).arg(url));
+}
+
 void ConsoleCrawlHost::endOfRun() {
     m_activity.clear();
     QString summary = QStringLiteral("Total URLs: %1 | Total Files: %2")
                           .arg(FormatCount(m_urls), FormatCount(m_files));
     if (m_failed > 0)
         summary += QStringLiteral(" | Pages not loaded: %1").arg(FormatCount(m_failed));
+    if (!m_cut.isEmpty())
+        summary += QStringLiteral(" | Pages cut at the size limit: %1 (%2)")
+                       .arg(FormatCount(m_cut.size()),
+                            m_cut.mid(0, 3).join(QLatin1String(", ")) +
+                                (m_cut.size() > 3 ? QStringLiteral(", ...") : QString()));
     m_progress.show(summary);
     m_progress.finish();
 }

@@ -37,6 +37,7 @@ public:
     void setFilesStatus(const QString &) override {}
     void setActivity(const QString &text) override;
     void pageFetched(const QString &url, const QString &error) override;
+    void pageCut(const QString &url, qint64 limit) override;
     void endOfRun() override;
 
     qsizetype pagesLoaded() const { return m_loaded; }
@@ -52,6 +53,7 @@ private:
     qsizetype m_files = 0;
     qsizetype m_loaded = 0;
     qsizetype m_failed = 0;
+    QStringList m_cut;
     bool m_quiet = false;
     QString m_activity;
 };

@@ -89,6 +89,8 @@ CrawlArguments Parse(const QStringList &arguments) {
             else if (name == QLatin1String("--connections"))
                 parsed.options.Connections = int(ReadInteger(name, value(), defaults::kConnectionsMin,
                                                              defaults::kConnectionsMax));
+            else if (name == QLatin1String("--max-page-size"))
+                parsed.options.MaxPageSize = ReadInteger(name, value(), 1, LLONG_MAX);
             else if (name == QLatin1String("--url-list"))
                 parsed.urlListPath = value();
             else if (name == QLatin1String("--file-list"))
@@ -174,6 +176,10 @@ QString CrawlUsage() {
         "  --agent TEXT                 (default: the first preset)\n"
         "  --connections N              pages fetched at once, 1 to 16 (default: 4); the lists\n"
         "                               are the same for every N\n"
+        "  --max-page-size BYTES        a larger page is cut there and scanned as far as it\n"
+        "                               got (default: 67108864, 64 MiB)\n"
+        "  --min-speed BYTES[/SECONDS]  a transfer slower than that fails as timed out\n"
+        "                               (default: 100/60; 0 turns it off)\n"
         "  --url-list FILE              write the URL List (UTF-8 with BOM, CR LF after every "
         "line)\n"
         "  --file-list FILE             write the File List in the same format\n"

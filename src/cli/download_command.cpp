@@ -138,6 +138,8 @@ QString DownloadUsage() {
         "  --connect-timeout MS       (default: 5000)\n"
         "  --response-timeout MS      (default: 5000)\n"
         "  --agent TEXT               (default: the first preset)\n"
+        "  --min-speed BYTES[/SECONDS] a transfer slower than that fails as timed out\n"
+        "                             (default: 100/60; 0 turns it off)\n"
         "  --ca-file FILE             trust this CA besides the system's roots\n"
         "  -q, --quiet                no progress on standard error\n"
         "  --help                     show this help\n"

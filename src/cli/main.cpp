@@ -1,3 +1,4 @@
+#include "core/net/network_library.h"
 #include "cli/crawl_command.h"
 #include "cli/download_command.h"
 #include "cli/output.h"
@@ -23,6 +24,7 @@ QString Usage() {
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
+    pellucor::NetworkLibrary network; // before any thread starts
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty() || arguments.constFirst() == QLatin1String("--help") ||
         arguments.constFirst() == QLatin1String("-h")) {

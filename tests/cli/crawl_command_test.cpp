@@ -5,6 +5,7 @@
 #include "support/qt_printers.h"
 #include "support/test_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -200,4 +201,26 @@ TEST(CliCrawl, RedirectBodiesReachNeitherTheListsNorAFile) {
     EXPECT_EQ(run.out, (server.url("/file.pdf") + "\n").toUtf8());
     EXPECT_EQ(ReadFile(out + QStringLiteral("/file.pdf")), QByteArray(3000, 'R'));
     EXPECT_EQ(server.hits(QStringLiteral("/trap.html")), 0);
+}
+
+TEST(CliCrawl, CutPagesAndRedirectsToNowhereAreSaid) {
+    TestServer server;
+    server.page(QStringLiteral("/"), QStringLiteral("<a href=\"a.pdf\">a</a>") +
+                                         QStringLiteral("y").repeated(5000) +
+                                         QStringLiteral("<a href=\"b.pdf\">b</a>"));
+    server.route(QStringLiteral("/a.pdf"), [](const httplib::Request &, httplib::Response &response) {
+        response.status = 302; // no Location: nothing to follow
+        response.set_content(std::string(2500, 'M'), "text/html");
+    });
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const CliRun run = RunCli({"crawl", "--ext", "pdf", "--max-page-size", "1000", "--download",
+                               out, "--min-size", "0", server.url(QStringLiteral("/"))});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_EQ(run.out, (server.url("/a.pdf") + "\n").toUtf8());
+    EXPECT_TRUE(run.err.contains(
+        ("Pages cut at the size limit: 1 (" + server.url("/") + ")").toUtf8()))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Redirect without a location")) << run.err.toStdString();
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -25,6 +25,7 @@ public:
     qsizetype fileCount = 0;
     int endOfRunCalls = 0;
     int beeps = 0;
+    QStringList cutPages;
     std::function<void(const QString &)> onActivity; // lets a test act during the run
 
     void onMainThread(const std::function<void()> &step) override { step(); }
@@ -43,6 +44,7 @@ public:
         if (onActivity)
             onActivity(text);
     }
+    void pageCut(const QString &url, qint64) override { cutPages.append(url); }
     void endOfRun() override { ++endOfRunCalls; }
     void beep() override { ++beeps; }
 };

@@ -1,3 +1,4 @@
+#include "core/net/network_library.h"
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -62,6 +63,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    pellucor::NetworkLibrary network; // before any thread starts
     ::testing::InitGoogleTest(&argc, argv);
     UnansweredDialogGuard guard;
     return RUN_ALL_TESTS();

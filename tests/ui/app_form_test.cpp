@@ -31,6 +31,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -713,6 +714,32 @@ TEST_F(AppFormTest, OpenUrlCopesWithAddressesAsPagesWriteThem) {
     form->GotoWebPage1->trigger();
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls.first().toEncoded(), QByteArray("http://127.0.0.1:9/my%20file.html"));
+}
+
+TEST_F(AppFormTest, AnUnwritableSettingsFileIsSaidOnceThenShownInTheStatusBar) {
+    form.reset();
+    QFile::remove(settingsPath());
+    ASSERT_TRUE(QDir().mkpath(settingsPath())); // a folder where the file should go
+    QStringList boxes;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes.append(box->text());
+            box->reject();
+        }
+    });
+    closer.start();
+    form = openForm();
+    for (const char *text : {"pdf", "pdf zip", "zip"}) {
+        form->Edit6->setText(QString::fromLatin1(text));
+        QTest::qWait(60);
+    }
+    QTest::qWait(100);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Unable to write to ")));
+    EXPECT_TRUE(form->SettingsNotice->isVisible());
+    EXPECT_EQ(form->SettingsNotice->text(), QStringLiteral("Settings are not being saved"));
 }
 
 TEST_F(AppFormTest, ResetToDefaultsDuringACrawlWaitsForTheCrawl) {

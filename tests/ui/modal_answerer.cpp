@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 
 namespace pellucor::test {
@@ -46,9 +45,10 @@ void ChooseFile(QWidget *dialog, const QString &path) {
     auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
     if (!fileDialog)
         return;
-    const QFileInfo file(path);
-    fileDialog->setDirectory(file.absolutePath());
-    fileDialog->selectFile(file.fileName());
+    // selectFile() leaves a name box that has the focus alone, as it would a user's typing.
+    if (QWidget *focused = fileDialog->focusWidget())
+        focused->clearFocus();
+    fileDialog->selectFile(path);
     static_cast<QDialog *>(fileDialog)->accept(); // public on QDialog
 }
 

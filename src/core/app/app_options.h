@@ -27,6 +27,10 @@ struct AppOptions {
     qint64 minimumFilesize = defaults::kMinimumFilesize;
     qint64 fileLimit = defaults::kFileLimit;
     int connections = defaults::kConnections; // pages a crawl fetches at once
+    // Kept in the file only, with no control of their own.
+    qint64 maxPageSize = defaults::kMaxPageSize;
+    int minimumSpeed = defaults::kMinimumSpeed;
+    int minimumSpeedSeconds = defaults::kMinimumSpeedSeconds;
     bool showErrors = true;
     bool zlibCompression = true;
 

@@ -18,6 +18,12 @@ inline constexpr qint64 kFileLimitMax = 999999999;
 inline constexpr int kConnections = 4; // pages fetched at once by a crawl
 inline constexpr int kConnectionsMin = 1;
 inline constexpr int kConnectionsMax = 16;
+// The most one page may occupy once decoded; a larger one is cut there and scanned as far as
+// it got.
+inline constexpr qint64 kMaxPageSize = 64 * 1024 * 1024;
+// A transfer slower than this many bytes a second over kMinimumSpeedSeconds fails as timed out.
+inline constexpr int kMinimumSpeed = 100;
+inline constexpr int kMinimumSpeedSeconds = 60;
 
 QString FileExtensions();   // "js css"
 QString IgnoreExtensions(); // the extensions of pages not worth fetching

@@ -14,28 +14,53 @@
 namespace pellucor {
 namespace {
 
-// The lines of the file, without their line ends and without a byte order mark. Nothing when
-// the file exists but cannot be read.
-std::optional<QStringList> ReadLines(const QString &path) {
+// The file as it is on disk: its lines as bytes, each without its "\n", so that lines the
+// program does not own go back exactly as they came, whatever bytes they hold.
+struct RawFile {
+    QByteArray bom;
+    QList<QByteArray> lines;
+    QByteArray lineEnd = "\n"; // how the file ends its lines; new lines follow it
+};
+
+// Nothing when the file exists but cannot be read.
+std::optional<RawFile> ReadRaw(const QString &path) {
+    RawFile raw;
     QFile file(path);
     if (!file.exists())
-        return QStringList();
+        return raw;
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        raw.bom = bytes.left(3);
         bytes.remove(0, 3);
-    if (bytes.isEmpty())
-        return QStringList();
-    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    if (lines.constLast().isEmpty())
-        lines.removeLast(); // the end of the last line, not an empty line
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
     }
+    if (bytes.isEmpty())
+        return raw;
+    raw.lines = bytes.split('\n');
+    if (raw.lines.constLast().isEmpty())
+        raw.lines.removeLast(); // the end of the last line, not an empty line
+    if (!raw.lines.isEmpty() && raw.lines.constFirst().endsWith('\r'))
+        raw.lineEnd = "\r\n";
+    return raw;
+}
+
+// A line as text, without a CR before its end.
+QString TextOf(const QByteArray &raw) {
+    return QString::fromUtf8(raw.endsWith('\r') ? raw.chopped(1) : raw);
+}
+
+// The lines of the file as text. Nothing when the file exists but cannot be read.
+std::optional<QStringList> ReadLines(const QString &path) {
+    const std::optional<RawFile> raw = ReadRaw(path);
+    if (!raw)
+        return std::nullopt;
+    QStringList lines;
+    lines.reserve(raw->lines.size());
+    for (const QByteArray &line : raw->lines)
+        lines.append(TextOf(line));
     return lines;
 }
 
@@ -111,22 +136,39 @@ QHash<QString, QString> IniFile::readSection(const QString &section) const {
 
 void IniFile::write(const QString &section, const Values &values) const {
     // Without the old contents the other keys would be lost: refuse rather than write over them.
-    std::optional<QStringList> read = ReadLines(m_path);
+    std::optional<RawFile> read = ReadRaw(m_path);
     if (!read)
         ThrowUnableToWrite(m_path);
-    QStringList &lines = *read;
+    QList<QByteArray> &lines = read->lines;
+    const QByteArray &lineEnd = read->lineEnd;
+    QList<QString> text; // the same lines as text, for finding sections and keys
+    text.reserve(lines.size());
+    for (const QByteArray &line : lines)
+        text.append(TextOf(line));
+    auto put = [&](qsizetype at, const QString &line, bool replace) {
+        QByteArray bytes = line.toUtf8();
+        if (lineEnd == "\r\n")
+            bytes += '\r';
+        if (replace) {
+            lines[at] = bytes;
+            text[at] = line;
+        } else {
+            lines.insert(at, bytes);
+            text.insert(at, line);
+        }
+    };
 
     const QString wanted = AsciiLower(section);
     qsizetype header = -1;
-    for (qsizetype i = 0; i < lines.size() && header < 0; ++i) {
-        if (SectionOf(lines.at(i)) == wanted)
+    for (qsizetype i = 0; i < text.size() && header < 0; ++i) {
+        if (SectionOf(text.at(i)) == wanted)
             header = i;
     }
     if (header < 0) {
-        if (!lines.isEmpty() && !TrimBlanks(lines.constLast()).isEmpty())
-            lines.append(QString());
-        lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        header = lines.size() - 1;
+        if (!text.isEmpty() && !TrimBlanks(text.constLast()).isEmpty())
+            put(text.size(), QString(), false);
+        put(text.size(), QLatin1Char('[') + section + QLatin1Char(']'), false);
+        header = text.size() - 1;
     }
 
     for (const auto &[key, value] : values) {
@@ -135,21 +177,21 @@ void IniFile::write(const QString &section, const Values &values) const {
         qsizetype end = header + 1;  // first line after the section
         qsizetype lastUsed = header; // last non-blank line of the section
         qsizetype existing = -1;
-        for (; end < lines.size() && !SectionOf(lines.at(end)); ++end) {
-            if (!TrimBlanks(lines.at(end)).isEmpty())
+        for (; end < text.size() && !SectionOf(text.at(end)); ++end) {
+            if (!TrimBlanks(text.at(end)).isEmpty())
                 lastUsed = end;
-            if (existing < 0 && KeyOf(lines.at(end)) == lowerKey)
+            if (existing < 0 && KeyOf(text.at(end)) == lowerKey)
                 existing = end;
         }
         if (existing >= 0)
-            lines[existing] = line;
+            put(existing, line, true);
         else
-            lines.insert(lastUsed + 1, line);
+            put(lastUsed + 1, line, false);
     }
 
-    QByteArray bytes;
-    for (const QString &line : lines) {
-        bytes += line.toUtf8();
+    QByteArray bytes = read->bom;
+    for (const QByteArray &line : std::as_const(lines)) {
+        bytes += line;
         bytes += '\n';
     }
     QSaveFile file(m_path);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 #include <optional>
 
@@ -134,6 +135,13 @@ AppOptions Settings::load() const {
     options.connections = int(std::clamp<qint64>(
         ReadInteger(value("Connections")).value_or(defaults::kConnections),
         defaults::kConnectionsMin, defaults::kConnectionsMax));
+    options.maxPageSize = std::max<qint64>(
+        1, ReadInteger(value("MaxPageSize")).value_or(defaults::kMaxPageSize));
+    options.minimumSpeed = int(std::clamp<qint64>(
+        ReadInteger(value("MinimumSpeed")).value_or(defaults::kMinimumSpeed), 0, INT_MAX));
+    options.minimumSpeedSeconds = int(std::clamp<qint64>(
+        ReadInteger(value("MinimumSpeedTime")).value_or(defaults::kMinimumSpeedSeconds), 1,
+        86400));
 
     options.showErrors = value("ShowErrors") != QLatin1String("OFF");
     options.zlibCompression = value("ZlibCompression") != QLatin1String("OFF");

@@ -133,9 +133,11 @@ void TCollector::CollectNow() {
     http.maxRedirects = 9;
     http.decodeContent = true;
     http.retryAfterMaxSeconds = 30;
+    http.minSpeedBytes = options.MinimumSpeed;
+    http.minSpeedSeconds = options.MinimumSpeedSeconds;
     http.stopHook = StopHook(m_state.stopRequested);
     m_connections = qBound(1, options.Connections, 64);
-    FetchPool pool(http, m_connections);
+    FetchPool pool(http, m_connections, options.MaxPageSize);
     m_pool = &pool;
     m_documents.clear();
     m_unvisitedEntries.clear();
@@ -207,7 +209,8 @@ TCollector::Document &TCollector::documentFor(const QString &url) {
     try {
         FetchPool::Fetched fetched = m_pool->take(document.fetch);
         document.redirects = fetched.redirects;
-        if (!fetched.result.ok() && fetched.result.failure != HttpFailure::Stopped)
+        document.cut = fetched.cut;
+        if (!fetched.result.ok() && fetched.result.failure != HttpFailure::Stopped && !fetched.cut)
             document.error = fetched.result.error;
         // A failure leaves the bytes that did arrive, as a single fetch would.
         pageText = DecodeFetchedBody(fetched.body);
@@ -236,7 +239,11 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
                 m_host.setActivity(QStringLiteral("Redirecting %1...").arg(location));
         });
     }
-    m_host.onMainThread([&] { m_host.pageFetched(url, document.error); });
+    m_host.onMainThread([&] {
+        m_host.pageFetched(url, document.error);
+        if (document.cut)
+            m_host.pageCut(url, m_state.crawlOptions.MaxPageSize);
+    });
 
     ScanFileLinks(document.rawFileLinks, url);
     if (recursive)

@@ -46,6 +46,7 @@ private:
         bool scanned = false;      // the fields below are filled
         QStringList redirects;     // announced again for each entry that visits it
         QString error;             // why it could not be had, empty when it came
+        bool cut = false;          // larger than the page cap: cut there
         QStringList rawFileLinks;  // candidates as cut out, before resolution
         QStringList rawPageLinks;  // link values in offer order
         // Once no entry ahead needs them, the two lists are kept packed: an entry admitted

@@ -43,6 +43,12 @@ public:
         Q_UNUSED(url);
         Q_UNUSED(error);
     }
+    // The page was larger than CrawlOptions::MaxPageSize: it was cut there and scanned as far
+    // as it got.
+    virtual void pageCut(const QString &url, qint64 limit) {
+        Q_UNUSED(url);
+        Q_UNUSED(limit);
+    }
 
     // The end of the run: restore the window to idle. Also called when the run ended through
     // an error, so nothing stays in its running state.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/defaults.h"
+
 #include <QString>
 
 namespace pellucor {
@@ -12,7 +14,11 @@ struct CrawlOptions {
     int ConnectionTimeout = 5000; // milliseconds
     int ResponseTimeout = 5000;   // milliseconds
     QString Agent;
-    int Connections = 4; // pages fetched at once, ahead of the one being scanned; 1: one at a time
+    int Connections = defaults::kConnections; // pages fetched at once, ahead of the one being
+                                              // scanned; 1: one at a time
+    qint64 MaxPageSize = defaults::kMaxPageSize;        // bytes of one decoded page
+    int MinimumSpeed = defaults::kMinimumSpeed;         // bytes a second; 0: no floor
+    int MinimumSpeedSeconds = defaults::kMinimumSpeedSeconds;
 };
 
 } // namespace pellucor

@@ -19,10 +19,12 @@ QString FetchPage(const QString &url, const CrawlOptions &options, const StopReq
     http.userAgent = options.Agent;
     http.maxRedirects = 9;
     http.decodeContent = true;
+    http.minSpeedBytes = options.MinimumSpeed;
+    http.minSpeedSeconds = options.MinimumSpeedSeconds;
     http.stopHook = StopHook(stop);
     http.onRedirect = onRedirect;
 
-    MemorySink body;
+    MemorySink body(options.MaxPageSize);
     HttpClient(http).get(url, body); // a failure leaves the bytes that did arrive
     return DecodeFetchedBody(body.data());
 }

@@ -91,6 +91,8 @@ void TDownloader::DownloadFile(const QString &url) {
         options.userAgent = m_state.crawlOptions.Agent;
         options.maxRedirects = 9;
         options.decodeContent = zlib;
+        options.minSpeedBytes = m_state.crawlOptions.MinimumSpeed;
+        options.minSpeedSeconds = m_state.crawlOptions.MinimumSpeedSeconds;
         options.stopHook = StopHook(m_state.stopRequested);
         options.onProgress = [this](qint64 received, qint64 expected) {
             m_host.transferProgress(received, expected);

@@ -13,6 +13,7 @@ constexpr int kPollStepMs = 50;
 }
 
 struct FetchPool::Job {
+    explicit Job(qint64 cap) : sink(cap) {}
     HttpOptions options;
     MemorySink sink;
     QStringList redirects;
@@ -21,7 +22,8 @@ struct FetchPool::Job {
     bool done = false;
 };
 
-FetchPool::FetchPool(HttpOptions options, int connections) : m_options(std::move(options)) {
+FetchPool::FetchPool(HttpOptions options, int connections, qint64 bodyCap)
+    : m_options(std::move(options)), m_bodyCap(bodyCap) {
     CURLM *multi = curl_multi_init();
     m_multi = multi;
     if (multi) {
@@ -53,7 +55,7 @@ void FetchPool::finish(Job &job) {
 }
 
 FetchPool::Id FetchPool::start(const QString &url) {
-    auto job = std::make_shared<Job>();
+    auto job = std::make_shared<Job>(m_bodyCap);
     job->options = m_options;
     Job *raw = job.get();
     job->options.onRedirect = [raw](const QString &location) { raw->redirects.append(location); };
@@ -73,7 +75,7 @@ FetchPool::Fetched FetchPool::take(Id id) {
         drive(*job);
     m_jobs.remove(id);
     job->transfer->rethrowCaught();
-    return {job->transfer->result(), job->sink.data(), job->redirects};
+    return {job->transfer->result(), job->sink.data(), job->redirects, job->sink.cut()};
 }
 
 void FetchPool::drive(Job &target) {

@@ -22,9 +22,11 @@ public:
         HttpResult result;
         QByteArray body;       // what arrived, also when the transfer failed part-way
         QStringList redirects; // each new location, in the order they were followed
+        bool cut = false;      // the body passed the cap and was cut there
     };
 
-    FetchPool(HttpOptions options, int connections);
+    // bodyCap: the most bytes one body may hold; -1: no cap.
+    FetchPool(HttpOptions options, int connections, qint64 bodyCap = -1);
     ~FetchPool();
     FetchPool(const FetchPool &) = delete;
     FetchPool &operator=(const FetchPool &) = delete;
@@ -44,6 +46,7 @@ private:
     void detach(Job &job);
 
     HttpOptions m_options;
+    qint64 m_bodyCap = -1;
     void *m_multi = nullptr;
     Id m_nextId = 1;
     QHash<Id, std::shared_ptr<Job>> m_jobs;

@@ -20,17 +20,32 @@ public:
     }
 };
 
-// Keeps the whole body in memory.
+// Keeps the body in memory, up to a cap: what passes it is cut off, the transfer ends with a
+// write failure and cut() tells, so one huge page can never take all the memory there is.
 class MemorySink : public BodySink {
 public:
+    explicit MemorySink(qint64 cap = -1) : m_cap(cap) {}
     bool write(const char *data, qsizetype size) override {
+        if (m_cap >= 0 && m_data.size() + size > m_cap) {
+            m_data.append(data, qsizetype(m_cap - m_data.size()));
+            m_cut = true;
+            return false;
+        }
         m_data.append(data, size);
         return true;
     }
+    QString errorText() const override {
+        return m_cut ? QStringLiteral("The page is larger than %1 bytes and was cut there.")
+                           .arg(m_cap)
+                     : BodySink::errorText();
+    }
     const QByteArray &data() const { return m_data; }
+    bool cut() const { return m_cut; }
 
 private:
     QByteArray m_data;
+    qint64 m_cap;
+    bool m_cut = false;
 };
 
 struct HttpOptions {
@@ -38,6 +53,10 @@ struct HttpOptions {
     int readTimeoutMs = 5000;    // longest wait with no bytes arriving; <= 0: none
     QString userAgent;
     int maxRedirects = 9;
+    // A transfer slower than minSpeedBytes a second, measured over minSpeedSeconds, fails as
+    // timed out: a server dripping a byte now and then never counts as silent. 0: no floor.
+    int minSpeedBytes = 0;
+    int minSpeedSeconds = 60;
     bool decodeContent = true;      // offer gzip and deflate and decode them
     QString extraCaFile;            // trusted in addition to the system's roots; empty: the default
                                     // of NetSettings
@@ -56,6 +75,7 @@ enum class HttpFailure {
     ReadTimeout, // no bytes for readTimeoutMs
     HttpStatus,  // status 400 and above
     TooManyRedirects,
+    BadRedirect,      // a redirect status without a Location to follow
     ClosedGracefully, // the server closed the connection without answering
     Stopped,          // cut off by stopHook
     Write,            // the body sink refused data

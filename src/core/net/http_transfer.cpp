@@ -1,11 +1,11 @@
 #include "core/net/http_transfer.h"
 
+#include "core/net/network_library.h"
 #include "core/net/url_encoding.h"
 
 #include <QDateTime>
 
 #include <curl/curl.h>
-#include <mutex>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <stdexcept>
@@ -25,11 +25,6 @@ template <typename Value> void SetOption(CURL *easy, CURLoption option, Value va
         throw OptionRefused{name, code};
 }
 #define PELLUCOR_SETOPT(easy, option, value) SetOption(easy, option, value, #option)
-
-void EnsureCurlInitialised() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 size_t HeaderCallback(char *buffer, size_t size, size_t count, void *userdata) {
     return static_cast<HttpTransfer *>(userdata)->onHeader(buffer, size * count);
@@ -170,7 +165,7 @@ void HttpTransfer::fail(HttpFailure failure, const QString &message) {
 }
 
 bool HttpTransfer::prepare() {
-    EnsureCurlInitialised();
+    NetworkLibrary::ensure();
     if (!IsHttpUrl(m_current)) {
         fail(HttpFailure::InvalidUrl, QStringLiteral("Unsupported address: %1").arg(m_current));
         return false;
@@ -241,11 +236,15 @@ bool HttpTransfer::startHop() {
     m_retryAfter.clear();
     m_errorBuffer[0] = '\0';
     m_lastActivity = Clock::now();
+    m_speedWindowStart = m_lastActivity;
+    m_speedWindowBytes = 0;
     return true;
 }
 
 void HttpTransfer::restartReadClock() {
     m_lastActivity = Clock::now();
+    m_speedWindowStart = m_lastActivity;
+    m_speedWindowBytes = 0;
 }
 
 bool HttpTransfer::stopWanted() {
@@ -266,14 +265,30 @@ bool HttpTransfer::mustAbort() {
         fail(HttpFailure::Stopped, QStringLiteral("Transfer stopped."));
         return true;
     }
+    const Clock::time_point now = Clock::now();
     if (!m_connected) {
         // Connecting is bounded by the connection time-out alone.
-        m_lastActivity = Clock::now();
-    } else if (m_options.readTimeoutMs > 0 &&
-               Clock::now() - m_lastActivity >=
-                   std::chrono::milliseconds(m_options.readTimeoutMs)) {
+        m_lastActivity = now;
+        m_speedWindowStart = now;
+        m_speedWindowBytes = 0;
+        return false;
+    }
+    if (m_options.readTimeoutMs > 0 &&
+        now - m_lastActivity >= std::chrono::milliseconds(m_options.readTimeoutMs)) {
         fail(HttpFailure::ReadTimeout, QStringLiteral("Read timed out."));
         return true;
+    }
+    if (m_options.minSpeedBytes > 0 && m_options.minSpeedSeconds > 0 &&
+        now - m_speedWindowStart >= std::chrono::seconds(m_options.minSpeedSeconds)) {
+        if (m_speedWindowBytes < qint64(m_options.minSpeedBytes) * m_options.minSpeedSeconds) {
+            fail(HttpFailure::ReadTimeout,
+                 QStringLiteral("Read timed out: slower than %1 bytes a second for %2 seconds.")
+                     .arg(m_options.minSpeedBytes)
+                     .arg(m_options.minSpeedSeconds));
+            return true;
+        }
+        m_speedWindowStart = now;
+        m_speedWindowBytes = 0;
     }
     return false;
 }
@@ -330,8 +345,14 @@ bool HttpTransfer::hopFinished(int curlCode) {
         return true;
     }
 
-    if (!IsRedirectStatus(status) || m_location.isEmpty())
+    if (!IsRedirectStatus(status))
         return true;
+    if (m_location.isEmpty()) {
+        // Nothing to follow: taking the body as the answer would save a "Moved" page as the
+        // file asked for.
+        fail(HttpFailure::BadRedirect, QStringLiteral("Redirect without a location"));
+        return true;
+    }
     char *location = nullptr;
     curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
     const QString target = location ? QString::fromUtf8(location)
@@ -404,16 +425,19 @@ size_t HttpTransfer::onBody(const char *data, size_t length) noexcept {
             m_httpError = true;
             return CURL_WRITEFUNC_ERROR;
         }
-        // The body of a redirect that will be followed is never part of what the caller gets.
-        // Decided from the headers already seen: libcurl fills in its redirect address only
-        // once the response is complete.
-        if (IsRedirectStatus(status) && !m_location.isEmpty())
+        // The body of a redirect is never part of what the caller gets: the one it leads to
+        // is, or none when it leads nowhere. Decided from the status alone: libcurl fills in
+        // its redirect address only once the response is complete.
+        if (IsRedirectStatus(status)) {
+            m_speedWindowBytes += qint64(length);
             return length;
+        }
         if (!m_sink.write(data, qsizetype(length))) {
             m_sinkFailed = true;
             return CURL_WRITEFUNC_ERROR;
         }
         m_result.bodyBytes += qint64(length);
+        m_speedWindowBytes += qint64(length);
         return length;
     } catch (...) {
         m_caught = std::current_exception();

@@ -82,6 +82,8 @@ private:
     bool m_sinkFailed = false;
     bool m_stopped = false;
     bool m_readTimedOut = false;
+    Clock::time_point m_speedWindowStart{};
+    qint64 m_speedWindowBytes = 0; // body bytes counted since m_speedWindowStart
     bool m_caFileFailed = false;
     QByteArray m_statusLine;
     QByteArray m_location;

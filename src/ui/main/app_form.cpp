@@ -424,6 +424,11 @@ void TAppForm::buildStatusBar() {
         statusBar()->addWidget(panel, i < 2 ? 0 : 1);
         StatusPanels[i] = panel;
     }
+    SettingsNotice = new QLabel(QStringLiteral("Settings are not being saved"), statusBar());
+    SettingsNotice->setTextFormat(Qt::PlainText);
+    SettingsNotice->setStyleSheet(QStringLiteral("color: #b00020;"));
+    SettingsNotice->hide();
+    statusBar()->addPermanentWidget(SettingsNotice);
     statusBar()->setSizeGripEnabled(true);
 }
 
@@ -559,6 +564,9 @@ void TAppForm::loadSettings() {
     SpinEdit1->setLimitedValue(options.minimumFilesize);
     SpinEdit2->setLimitedValue(options.fileLimit);
     SpinConnections->setLimitedValue(options.connections);
+    m_maxPageSize = options.maxPageSize;
+    m_minimumSpeed = options.minimumSpeed;
+    m_minimumSpeedSeconds = options.minimumSpeedSeconds;
     ShowErrors1->setChecked(options.showErrors);
     ZlibCompression1->setChecked(options.zlibCompression);
     // Long values show from their start.
@@ -568,8 +576,21 @@ void TAppForm::loadSettings() {
 }
 
 void TAppForm::writeSetting(const std::function<void(Settings &)> &write) {
-    if (m_settings && !m_resetPending)
-        guarded([&] { write(*m_settings); });
+    if (!m_settings || m_resetPending)
+        return;
+    try {
+        write(*m_settings);
+        SettingsNotice->hide();
+    } catch (const Error &error) {
+        // Said once a session: a settings file that cannot be written would otherwise answer
+        // every keystroke with a box. Afterwards the status bar keeps saying it.
+        if (!m_settingsWriteReported) {
+            m_settingsWriteReported = true;
+            showException(error.message());
+        }
+        SettingsNotice->setToolTip(error.message());
+        SettingsNotice->show();
+    }
 }
 
 void TAppForm::guarded(const std::function<void()> &step) {

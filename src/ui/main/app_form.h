@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/app_folders.h"
+#include "core/app/defaults.h"
 #include "core/crawler/crawl_state.h"
 #include "core/crawler/scope_mode.h"
 
@@ -64,6 +65,7 @@ public:
     void EndOfRun();
     void IslemTamam();
     void setActivity(const QString &text); // status panel 2
+    void notePageCut(const QString &url, qint64 limit);
 
     CrawlState &state() { return m_state; }
     bool isRunning() const;
@@ -107,6 +109,7 @@ public:
     QListView *CheckListBox1 = nullptr; // File List
     QProgressBar *ProgressBar1 = nullptr;
     QLabel *StatusPanels[3] = {};
+    QLabel *SettingsNotice = nullptr; // shown while settings.ini cannot be written
     QTimer *TimerTotalUrls = nullptr;
     QToolBar *ToolBar1 = nullptr;
 
@@ -213,6 +216,12 @@ private:
     QList<QThread *> m_workers;
     bool m_resetPending = false; // Reset to Defaults waits for the window to close
     bool m_busyCursor = false;
+    // Figures kept only in settings.ini, copied into each crawl's options.
+    qint64 m_maxPageSize = defaults::kMaxPageSize;
+    int m_minimumSpeed = defaults::kMinimumSpeed;
+    int m_minimumSpeedSeconds = defaults::kMinimumSpeedSeconds;
+    QStringList m_cutPages; // pages of this run cut at the size limit
+    bool m_settingsWriteReported = false;
     bool m_closePending = false;
     QString m_lastExportPath; // the export dialog proposes the name used last
     std::unique_ptr<FileChooser> m_fileChooser;

@@ -111,6 +111,10 @@ void TAppForm::BitBtn1Click() {
     }
     options.Agent = ComboBox1->currentText();
     options.Connections = SpinConnections->limitedValue();
+    options.MaxPageSize = m_maxPageSize;
+    options.MinimumSpeed = m_minimumSpeed;
+    options.MinimumSpeedSeconds = m_minimumSpeedSeconds;
+    m_cutPages.clear();
     m_state.crawlOptions = options;
 
     BitBtn1->setText(kStop);
@@ -137,8 +141,18 @@ void TAppForm::EndOfRun() {
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
     StatusPanels[2]->clear();
+    // What was cut stays said once the run is over.
+    if (!m_cutPages.isEmpty())
+        StatusPanels[2]->setText(QStringLiteral("Pages cut at the size limit: %1 (%2)")
+                                     .arg(m_cutPages.size())
+                                     .arg(m_cutPages.constFirst()));
     setRunRowsEnabled(true);
     setBusyCursor(false);
+}
+
+void TAppForm::notePageCut(const QString &url, qint64 limit) {
+    m_cutPages.append(url);
+    setActivity(QStringLiteral("Cut at %1 bytes and scanned as far as it got: %2").arg(limit).arg(url));
 }
 
 void TAppForm::MyCollectorThreadTerminate(TCollector *collector) {

@@ -64,6 +64,10 @@ void WindowCrawlHost::setActivity(const QString &text) {
     m_form.setActivity(text);
 }
 
+void WindowCrawlHost::pageCut(const QString &url, qint64 limit) {
+    m_form.notePageCut(url, limit);
+}
+
 void WindowCrawlHost::endOfRun() {
     m_form.EndOfRun();
 }

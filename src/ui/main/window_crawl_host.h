@@ -24,6 +24,7 @@ public:
     void fileListGrew(qsizetype count) override;
     void setFilesStatus(const QString &text) override;
     void setActivity(const QString &text) override;
+    void pageCut(const QString &url, qint64 limit) override;
     void endOfRun() override;
     void beep() override;
 

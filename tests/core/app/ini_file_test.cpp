@@ -52,12 +52,28 @@ TEST_F(IniFileTest, WriteChangesTheFirstKeyOfItsSectionOnly) {
           "KEY=second\r\n");
     m_file.write(QStringLiteral("Settings"), {{QStringLiteral("Key"), QStringLiteral("new")},
                                               {QStringLiteral("Added"), QStringLiteral("a")}});
-    EXPECT_EQ(contents(), "[Other]\n"
-                          "Key=other section\n"
-                          "[settings]\n"
-                          "Key=new\n"
-                          "KEY=second\n"
-                          "Added=a\n");
+    // The file's own line ends are kept, for the lines written too.
+    EXPECT_EQ(contents(), "[Other]\r\n"
+                          "Key=other section\r\n"
+                          "[settings]\r\n"
+                          "Key=new\r\n"
+                          "KEY=second\r\n"
+                          "Added=a\r\n");
+}
+
+TEST_F(IniFileTest, LinesItDoesNotOwnStayByteForByte) {
+    // Latin-1 bytes, a lone CR, a byte order mark: none of it is the program's to change.
+    const QByteArray foreign = "\xEF\xBB\xBF[Caf\xE9]\n"
+                               "Name=M\xFCller\n"
+                               "odd\rline\n"
+                               "[Settings]\n"
+                               "Note=\xFF\xFE raw\n"
+                               "Key=old\n";
+    store(foreign);
+    m_file.write(QStringLiteral("Settings"), {{QStringLiteral("Key"), QStringLiteral("n\u00E9w")}});
+    QByteArray expected = foreign;
+    expected.replace("Key=old", "Key=n\xC3\xA9w");
+    EXPECT_EQ(contents(), expected);
 }
 
 TEST_F(IniFileTest, MissingSectionIsAddedAtTheEnd) {

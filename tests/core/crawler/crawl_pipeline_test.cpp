@@ -28,8 +28,11 @@ struct CrawlResult {
 };
 
 CrawlResult RunCrawl(const QStringList &startLines, int connections,
-                     const QString &extensions = QStringLiteral("pdf")) {
+                     const QString &extensions = QStringLiteral("pdf"),
+                     qint64 maxPageSize = defaults::kMaxPageSize,
+                     QStringList *cutPages = nullptr) {
     CrawlState state;
+    state.crawlOptions.MaxPageSize = maxPageSize;
     state.crawlOptions.IgnoreExtensions = defaults::IgnoreExtensions();
     state.crawlOptions.ConnectionTimeout = 2000;
     state.crawlOptions.ResponseTimeout = 5000;
@@ -41,6 +44,8 @@ CrawlResult RunCrawl(const QStringList &startLines, int connections,
     TCollector collector(state, host);
     collector.start();
     collector.wait();
+    if (cutPages)
+        *cutPages = host.cutPages;
     return {state.urlList.entries(), state.fileList.urls(), host.activities,
             collector.failureMessage()};
 }
@@ -179,4 +184,18 @@ TEST(CrawlFetching, ABusyServerIsGivenTheShortPauseItAsksFor) {
     EXPECT_EQ(server.hits(QStringLiteral("/busy.html")), 2);
     EXPECT_EQ(server.hits(QStringLiteral("/always.html")), 2); // asked again once, no more
     EXPECT_EQ(server.hits(QStringLiteral("/long.html")), 1);   // too long a pause to wait
+}
+
+TEST(CrawlFetching, APageLargerThanTheCapIsCutAndScannedAsFarAsItGot) {
+    TestServer server;
+    const QString filler = QStringLiteral("x").repeated(300000);
+    server.page(QStringLiteral("/big.html"),
+                QStringLiteral("<a href=\"early.pdf\">e</a> ") + filler +
+                    QStringLiteral(" <a href=\"late.pdf\">l</a>"));
+    server.page(QStringLiteral("/small.html"), QStringLiteral("<a href=\"small.pdf\">s</a>"));
+    QStringList cut;
+    const CrawlResult crawl = RunCrawl({server.url("/big.html"), server.url("/small.html")}, 2,
+                                       QStringLiteral("pdf"), 100000, &cut);
+    EXPECT_EQ(crawl.files, QStringList({server.url("/early.pdf"), server.url("/small.pdf")}));
+    EXPECT_EQ(cut, QStringList{server.url("/big.html")});
 }

@@ -299,3 +299,37 @@ TEST(HttpClient, ARedirectsOwnBodyIsNeverPartOfTheResult) {
         EXPECT_EQ(result.bodyBytes, 6) << status;
     }
 }
+
+TEST(HttpClient, ARedirectWithoutALocationIsAFailure) {
+    TestServer server;
+    server.route(QStringLiteral("/nowhere"), [](const httplib::Request &, httplib::Response &response) {
+        response.status = 302;
+        response.set_content(std::string(2500, 'M'), "text/html");
+    });
+    MemorySink sink;
+    const HttpResult result = HttpClient(Options()).get(server.url(QStringLiteral("/nowhere")), sink);
+    EXPECT_EQ(result.failure, HttpFailure::BadRedirect);
+    EXPECT_EQ(result.error, QStringLiteral("Redirect without a location"));
+    EXPECT_TRUE(sink.data().isEmpty());
+}
+
+TEST(HttpClient, ADripSlowerThanTheFloorTimesOut) {
+    TestServer server;
+    server.slow(QStringLiteral("/drip"), 4000, 10, 100); // 100 bytes a second, never silent
+    HttpOptions options = Options();
+    options.readTimeoutMs = 5000;
+    options.minSpeedBytes = 500;
+    options.minSpeedSeconds = 1;
+    MemorySink sink;
+    const HttpResult result = HttpClient(options).get(server.url(QStringLiteral("/drip")), sink);
+    EXPECT_EQ(result.failure, HttpFailure::ReadTimeout);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("slower than 500 bytes a second for 1 seconds")))
+        << result.error.toStdString();
+    EXPECT_LT(sink.data().size(), 4000);
+
+    options.minSpeedBytes = 50; // the same drip above a lower floor arrives whole
+    server.slow(QStringLiteral("/short"), 150, 10, 100);
+    MemorySink whole;
+    EXPECT_TRUE(HttpClient(options).get(server.url(QStringLiteral("/short")), whole).ok());
+    EXPECT_EQ(whole.data().size(), 150);
+}
