@@ -14,8 +14,15 @@ void ConsoleGrabberHost::redirected(const QString &location) {
         m_inputs.url = location;
 }
 
+void ConsoleGrabberHost::flush() {
+    if (!m_pending.isEmpty())
+        PrintText(m_pending);
+    m_pending.clear();
+}
+
 void ConsoleGrabberHost::showError(const QString &message) {
     m_fetchFailed = true;
+    flush();
     PrintError(message + QLatin1Char('\n'));
 }
 
@@ -24,10 +31,13 @@ void ConsoleGrabberHost::Ekle(const QString &link) {
         return;
     ++m_state.GrabbedLinkCount;
     m_printed.insert(link);
-    PrintText(link + QLatin1Char('\n'));
+    m_pending += link + QLatin1Char('\n');
+    if (m_pending.size() >= 32768)
+        flush();
 }
 
 void ConsoleGrabberHost::setLinksStatus(const QString &text) {
+    flush();
     PrintError(text + QLatin1Char('\n'));
 }
 

@@ -21,6 +21,9 @@ public:
 
     ConsoleGrabberHost(Inputs inputs, urlgrabber::GrabberState &state);
 
+    // Writes the links not printed yet.
+    void flush();
+
     // True when the page could not be fetched.
     bool fetchFailed() const { return m_fetchFailed; }
 
@@ -42,6 +45,7 @@ private:
     Inputs m_inputs;
     urlgrabber::GrabberState &m_state;
     QSet<QString> m_printed;
+    QString m_pending; // printed in blocks: one write per link would cost more than the scan
     bool m_fetchFailed = false;
 };
 

@@ -117,6 +117,7 @@ int RunGrabCommand(const QStringList &arguments) {
     urlgrabber::TCollector collector(state, host);
     collector.start();
     collector.wait();
+    host.flush();
     if (!collector.failureMessage().isEmpty()) {
         PrintError(collector.failureMessage() + QLatin1Char('\n'));
         return 1;

@@ -55,6 +55,17 @@ void TCollector::Execute() {
         });
     }
 
+    GrabLinks(pageText, pageUrl);
+
+    const QString count = QString::number(m_state.GrabbedLinkCount.load());
+    m_host.onMainThread([&] {
+        m_host.setLinksStatus(count + QStringLiteral(" new links added"));
+        m_host.endOfRun();
+        m_host.beep();
+    });
+}
+
+void TCollector::GrabLinks(const QString &pageText, const QString &pageUrl) {
     const QString base = BaseHref(pageText);
     ScanGrabberLinks(pageText, [&](GrabbedLinkKind kind, const QString &value) {
         switch (kind) {
@@ -72,13 +83,6 @@ void TCollector::Execute() {
             AdmitGrabbedLink(value, pageUrl, QString());
             break;
         }
-    });
-
-    const QString count = QString::number(m_state.GrabbedLinkCount.load());
-    m_host.onMainThread([&] {
-        m_host.setLinksStatus(count + QStringLiteral(" new links added"));
-        m_host.endOfRun();
-        m_host.beep();
     });
 }
 

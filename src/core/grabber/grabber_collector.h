@@ -18,6 +18,10 @@ public:
     // The run itself; run() calls it on the thread.
     void Execute();
 
+    // Steps 4 and 5 of the run: scans the text of the page at pageUrl and offers every link
+    // found, with the page's base address, to AdmitGrabbedLink.
+    void GrabLinks(const QString &pageText, const QString &pageUrl);
+
     // Offers one link found on pageUrl with the page's base address baseHref.
     void AdmitGrabbedLink(const QString &link, const QString &pageUrl, const QString &baseHref);
 
