@@ -122,6 +122,7 @@ TFormURLGrabber::TFormURLGrabber(TAppForm &form)
     StatusBar1->setSizeGripEnabled(false);
     StatusPanel = new QLabel(StatusBar1);
     StatusPanel->setTextFormat(Qt::PlainText); // addresses taken from pages
+    StatusPanel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     StatusBar1->addWidget(StatusPanel, 1);
     column->addWidget(StatusBar1);
 
