@@ -204,7 +204,7 @@ TEST_F(GrabberFormTest, WarnsAboutAnEmptyAddressAndABadTimeout) {
             seen = MessageBoxText(dialog);
             ClickButton(dialog, QStringLiteral("OK"));
         });
-        grabber->Button1->click();
+        QTest::keyClick(grabber->Edit1, Qt::Key_Return); // Enter presses START
         EXPECT_TRUE(answer.answered());
     }
     EXPECT_EQ(seen, QStringLiteral("Warning: Please enter URL!"));
