@@ -1,6 +1,7 @@
 #include "core/net/network_library.h"
 #include "cli/crawl_command.h"
 #include "cli/download_command.h"
+#include "cli/grab_command.h"
 #include "cli/output.h"
 #include "cli/version_command.h"
 
@@ -15,6 +16,7 @@ QString Usage() {
                           "Commands:\n"
                           "  crawl      crawl sites and list the files found\n"
                           "  download   download the files of a list of URLs\n"
+                          "  grab       list the links of one page\n"
                           "  --version  show the program name and version\n"
                           "\n"
                           "Run \"pellucor-cli COMMAND --help\" for the options of a command.\n");
@@ -38,6 +40,8 @@ int main(int argc, char *argv[]) {
         return pellucor::cli::RunCrawlCommand(arguments);
     if (command == QLatin1String("download"))
         return pellucor::cli::RunDownloadCommand(arguments);
+    if (command == QLatin1String("grab"))
+        return pellucor::cli::RunGrabCommand(arguments);
     pellucor::cli::PrintError(QStringLiteral("Unknown command '%1'.\n\n").arg(command) + Usage());
     return 2;
 }

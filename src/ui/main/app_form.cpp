@@ -130,6 +130,9 @@ void TAppForm::buildMenus() {
     ExportURLList1 = file->addAction(QStringLiteral("Export URL List..."));
     ExportFileList1 = file->addAction(QStringLiteral("Export File List..."));
     file->addSeparator();
+    URLGrabber1 = file->addAction(QIcon(QStringLiteral(":/icons/grabber.svg")),
+                                  QStringLiteral("URL Grabber..."));
+    file->addSeparator();
     Exit1 = file->addAction(QStringLiteral("Exit"));
 
     QMenu *settings = menuBar()->addMenu(QStringLiteral("&Settings"));
@@ -184,6 +187,8 @@ void TAppForm::buildToolBar() {
     addButton(Clear1, QStringLiteral("Clear"), QStringLiteral("Clear URL list"));
     addButton(Load1, QStringLiteral("Load"), QStringLiteral("Load from file"));
     addButton(Save1, QStringLiteral("Save"), QStringLiteral("Save to file"));
+    ToolBar1->addSeparator();
+    addButton(URLGrabber1, QStringLiteral("URL Grabber"), QStringLiteral("Extract links from URL"));
     ToolBar1->addSeparator();
     addButton(Help2, QStringLiteral("Help"), QStringLiteral("Online help"));
 }
@@ -441,6 +446,7 @@ void TAppForm::connectHandlers() {
     connect(Save1, &QAction::triggered, this, &TAppForm::Save1Click);
     connect(ExportURLList1, &QAction::triggered, this, &TAppForm::ExportURLList1Click);
     connect(ExportFileList1, &QAction::triggered, this, &TAppForm::ExportFileList1Click);
+    connect(URLGrabber1, &QAction::triggered, this, &TAppForm::URLGrabber1Click);
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
     connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     connect(CopyURL1, &QAction::triggered, this, &TAppForm::CopyURL1Click);
@@ -479,8 +485,7 @@ void TAppForm::connectHandlers() {
     });
 
     // Every option is stored the moment it changes.
-    connect(Memo1, &QPlainTextEdit::textChanged, this,
-            [this] { writeSetting([this](Settings &s) { s.writeStartUrl(startUrlsText()); }); });
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TAppForm::Memo1Change);
     connect(MemoIgnore, &QPlainTextEdit::textChanged, this,
             [this] { writeSetting([this](Settings &s) { s.writeIgnoreUrls(ignoreUrlsText()); }); });
     connect(CheckBoxRecursive, &QCheckBox::toggled, this, [this](bool checked) {
@@ -573,6 +578,10 @@ void TAppForm::loadSettings() {
     for (QLineEdit *box : {Edit2, Edit5, Edit6, ComboBox1->lineEdit()})
         box->setCursorPosition(0);
     writeSetting([&options](Settings &s) { s.writeStartUpValues(options); });
+}
+
+void TAppForm::Memo1Change() {
+    writeSetting([this](Settings &s) { s.writeStartUrl(startUrlsText()); });
 }
 
 void TAppForm::writeSetting(const std::function<void(Settings &)> &write) {

@@ -118,6 +118,7 @@ public:
     QAction *Save1 = nullptr;
     QAction *ExportURLList1 = nullptr;
     QAction *ExportFileList1 = nullptr;
+    QAction *URLGrabber1 = nullptr;
     QAction *Exit1 = nullptr;
     QAction *ShowErrors1 = nullptr;
     QAction *ZlibCompression1 = nullptr;
@@ -147,6 +148,8 @@ public slots:
     void Save1Click();
     void ExportURLList1Click();
     void ExportFileList1Click();
+    void URLGrabber1Click();
+    void Memo1Change(); // stores the Start URLs box as "StartURL"
     void Exit1Click();
     void Help2Click();
     void CopyURL1Click();

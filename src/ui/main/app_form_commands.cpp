@@ -7,6 +7,7 @@
 #include "core/text/list_file.h"
 #include "core/text/rtf_document.h"
 #include "core/text/windows1252.h"
+#include "ui/grabber/url_grabber_form.h"
 #include "ui/main/app_form.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/file_chooser.h"
@@ -108,6 +109,13 @@ void TAppForm::ExportURLList1Click() {
 
 void TAppForm::ExportFileList1Click() {
     exportList(false);
+}
+
+void TAppForm::URLGrabber1Click() {
+    // A new window each time; both stay usable, and each run keeps to the window that
+    // started it.
+    auto *grabber = new TFormURLGrabber(*this);
+    grabber->show();
 }
 
 void TAppForm::Exit1Click() {

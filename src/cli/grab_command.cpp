@@ -1,0 +1,128 @@
+#include "cli/grab_command.h"
+
+#include "cli/argument_reader.h"
+#include "cli/console_grabber_host.h"
+#include "cli/output.h"
+#include "cli/usage_error.h"
+#include "core/app/defaults.h"
+#include "core/crawler/crawl_options.h"
+#include "core/error.h"
+#include "core/grabber/grabber_collector.h"
+#include "core/grabber/grabber_fetcher.h"
+#include "core/text/ascii.h"
+
+namespace pellucor::cli {
+namespace {
+
+struct GrabArguments {
+    ConsoleGrabberHost::Inputs inputs;
+    urlgrabber::GrabberOptions options;
+};
+
+ScopeMode ParseScope(const QString &text) {
+    if (text == QLatin1String("domain"))
+        return ScopeMode::DomainNameOnly;
+    if (text == QLatin1String("subdomain"))
+        return ScopeMode::SubdomainNameOnly;
+    if (text == QLatin1String("all"))
+        return ScopeMode::AllDomainNames;
+    throw UsageError(QStringLiteral("Unknown scope '%1': use domain, subdomain or all.").arg(text));
+}
+
+GrabArguments Parse(const QStringList &arguments) {
+    GrabArguments parsed;
+    CrawlOptions request;
+    request.ConnectionTimeout = defaults::kConnectionTimeoutMs;
+    request.ResponseTimeout = defaults::kResponseTimeoutMs;
+    request.Agent = defaults::AgentPresets().constFirst();
+
+    QStringList operands;
+    ReadArguments(
+        arguments, [&](const QString &operand) { operands.append(operand); },
+        [&](const QString &name, const OptionValue &value) {
+            if (ReadRequestOption(name, value, request))
+                return true;
+            if (name == QLatin1String("--contains"))
+                parsed.inputs.contains = value();
+            else if (name == QLatin1String("--scope"))
+                parsed.inputs.scope = ParseScope(value());
+            else if (name == QLatin1String("--no-zlib"))
+                parsed.inputs.zlibCompression = false;
+            else
+                return false;
+            return true;
+        });
+    if (operands.size() > 1)
+        throw UsageError(QStringLiteral("grab takes one URL."));
+
+    // The URL box's rules: nothing but blanks is no address; "http://" goes in front of a text
+    // that does not begin with "http" in any letter case.
+    QString url = operands.value(0);
+    if (TrimControl(url).isEmpty())
+        throw UsageError(QStringLiteral("Please enter URL!"));
+    if (AsciiLower(url.left(4)) != QLatin1String("http"))
+        url.prepend(QLatin1String("http://"));
+    parsed.inputs.url = url;
+    parsed.options = {request.Agent, request.ConnectionTimeout, request.ResponseTimeout};
+    return parsed;
+}
+
+} // namespace
+
+QString GrabUsage() {
+    return QStringLiteral(
+        "Usage: pellucor-cli grab [options] URL\n"
+        "Lists the links of one page (href, src and data-src values and sitemap entries),\n"
+        "one per line, in the order the URL grabber adds them; the count goes to standard "
+        "error.\n"
+        "\n"
+        "  --contains TEXT              only links containing TEXT (ASCII letters in any case)\n"
+        "  --scope domain|subdomain|all (default: all)\n"
+        "  --connect-timeout MS         (default: 5000)\n"
+        "  --response-timeout MS        (default: 5000)\n"
+        "  --agent TEXT                 (default: the first preset)\n"
+        "  --no-zlib                    do not offer gzip or deflate\n"
+        "  --ca-file FILE               trust this CA besides the system's roots\n"
+        "  --help                       show this help\n");
+}
+
+int RunGrabCommand(const QStringList &arguments) {
+    if (arguments.contains(QLatin1String("--help"))) {
+        PrintText(GrabUsage());
+        return 0;
+    }
+    GrabArguments parsed;
+    try {
+        parsed = Parse(arguments);
+    } catch (const UsageError &error) {
+        PrintError(error.message() + QLatin1Char('\n'));
+        PrintError(GrabUsage());
+        return 2;
+    }
+
+    urlgrabber::GrabberState state;
+    state.grabberOptions = parsed.options;
+    ConsoleGrabberHost host(parsed.inputs, state);
+
+    // As START does: fetch once first, so redirects rewrite the address the run then fetches
+    // and judges its links against. Its result and failure do not matter.
+    state.RedirectPreCheck = true;
+    FailureMessageOf([&] {
+        urlgrabber::FetchGrabberPage(host.urlBoxText(), state.grabberOptions,
+                                     parsed.inputs.zlibCompression,
+                                     [&](const QString &location) { host.redirected(location); });
+    });
+    state.RedirectPreCheck = false;
+
+    urlgrabber::TCollector collector(state, host);
+    collector.start();
+    collector.wait();
+    host.flush();
+    if (!collector.failureMessage().isEmpty()) {
+        PrintError(collector.failureMessage() + QLatin1Char('\n'));
+        return 1;
+    }
+    return host.fetchFailed() ? 1 : 0;
+}
+
+} // namespace pellucor::cli

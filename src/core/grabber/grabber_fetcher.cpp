@@ -1,0 +1,26 @@
+#include "core/grabber/grabber_fetcher.h"
+
+#include "core/error.h"
+#include "core/net/http_client.h"
+#include "core/text/body_decoder.h"
+
+namespace pellucor::urlgrabber {
+
+QString FetchGrabberPage(const QString &url, const GrabberOptions &options, bool zlibCompression,
+                         const std::function<void(const QString &location)> &onRedirect) {
+    HttpOptions http;
+    http.connectTimeoutMs = options.ConnectionTimeout;
+    http.readTimeoutMs = options.ResponseTimeout;
+    http.userAgent = options.Agent;
+    http.maxRedirects = 15;
+    http.decodeContent = zlibCompression;
+    http.onRedirect = onRedirect;
+
+    MemorySink body;
+    const HttpResult result = HttpClient(http).get(url, body);
+    if (!result.ok())
+        throw Error(result.error);
+    return DecodeFetchedBody(body.data());
+}
+
+} // namespace pellucor::urlgrabber

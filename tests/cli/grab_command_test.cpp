@@ -1,0 +1,86 @@
+#include "cli_process.h"
+#include "support/fixture_site.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellucor::test;
+
+namespace {
+
+QByteArray Lines(const QStringList &lines) {
+    QByteArray out;
+    for (const QString &line : lines)
+        out += line.toUtf8() + '\n';
+    return out;
+}
+
+} // namespace
+
+TEST(CliGrab, PrintsTheAdmittedLinksInOrderAfterTheRedirectPreCheck) {
+    FixtureSite site;
+    site.server.redirect(QStringLiteral("/go"), site.www(QStringLiteral("/landing/")));
+    site.server.page(
+        QStringLiteral("/landing/"),
+        QStringLiteral(R"(<a href="a.html">a</a> <a href="%1/x.html">x</a> <a href="a.html#again">)"
+                       R"( <a href="%2/o.html"> <img src="Pic.PNG"> <a href='b.html'>)")
+            .arg(site.host(QStringLiteral("site")), site.host(QStringLiteral("other"))));
+    // Without a scheme: "http://" goes in front. The pre-check follows the redirect to the www
+    // host, which is then the scope reference.
+    const QString typed = site.site(QStringLiteral("/go")).mid(7);
+
+    CliRun run = RunCli({"grab", "--scope", "subdomain", typed});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, Lines({site.www("/landing/a.html"), site.www("/landing/Pic.PNG"),
+                              site.www("/landing/b.html")}));
+    EXPECT_EQ(run.err, "3 new links added\n");
+    EXPECT_EQ(site.server.hits(QStringLiteral("/go")), 1);
+    EXPECT_EQ(site.server.hits(QStringLiteral("/landing/")), 2);
+
+    run = RunCli({"grab", "--scope", "domain", "--contains", "html", site.site("/go")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, Lines({site.www("/landing/a.html"), site.site("/x.html"),
+                              site.www("/landing/b.html")}));
+
+    run = RunCli({"grab", "--contains=png", site.site("/go")}); // all domains by default
+    EXPECT_EQ(run.out, Lines({site.www("/landing/Pic.PNG")}));
+    EXPECT_EQ(run.err, "1 new links added\n");
+}
+
+TEST(CliGrab, OffersCompressionUnlessToldNotTo) {
+    TestServer server;
+    server.page(QStringLiteral("/"), QStringLiteral("<a href=\"/a\">"));
+    CliRun run = RunCli({"grab", "--agent", "GrabTest", server.url(QStringLiteral("/"))});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(server.requests().last().acceptEncoding, QStringLiteral("gzip, deflate"));
+    EXPECT_EQ(server.requests().last().userAgent, QStringLiteral("GrabTest"));
+    run = RunCli({"grab", "--no-zlib", server.url(QStringLiteral("/"))});
+    EXPECT_EQ(run.out, Lines({server.url("/a")}));
+    EXPECT_TRUE(server.requests().last().acceptEncoding.isEmpty());
+}
+
+TEST(CliGrab, AnUnfetchablePageReportsItsErrorAndNoLinks) {
+    TestServer server;
+    const CliRun run = RunCli({"grab", server.url(QStringLiteral("/missing"))});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains("404")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith("0 new links added\n")) << run.err.toStdString();
+}
+
+TEST(CliGrab, RejectsBadArgumentsWithUsage) {
+    const std::pair<QStringList, const char *> cases[] = {
+        {{"grab"}, "Please enter URL!"},
+        {{"grab", " \t"}, "Please enter URL!"},
+        {{"grab", "http://a.test/", "http://b.test/"}, "grab takes one URL."},
+        {{"grab", "--scope", "planet", "http://a.test/"}, "Unknown scope 'planet'"},
+        {{"grab", "--response-timeout", "x", "http://a.test/"}, "'x' is not a valid integer value"},
+        {{"grab", "--recursive", "http://a.test/"}, "Unknown option --recursive."},
+    };
+    for (const auto &[arguments, message] : cases) {
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.exitCode, 2) << message;
+        EXPECT_TRUE(run.err.startsWith(message)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("Usage: pellucor-cli grab")) << message;
+    }
+}
