@@ -36,6 +36,7 @@ class Settings;
 class SpinEdit;
 class TCollector;
 class TDownloader;
+class TNewVer;
 class UrlListModel;
 class WindowCrawlHost;
 class WindowDownloadHost;
@@ -103,6 +104,8 @@ public:
     QProgressBar *ProgressBar1 = nullptr;
     QLabel *StatusPanels[3] = {};
     QTimer *TimerTotalUrls = nullptr;
+    QTimer *TimerChecker = nullptr; // starts the update check, then waits for its end
+    TNewVer *NewVer = nullptr;      // the update popup, once the check asked for it
     QToolBar *ToolBar1 = nullptr;
 
     QAction *Clear1 = nullptr;
@@ -133,6 +136,8 @@ public slots:
     void BitBtn1Click();
     void BitBtn2Click();
     void TimerTotalUrlsTimer();
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
 
     void Clear1Click();
     void Load1Click();
@@ -210,6 +215,8 @@ private:
     bool m_busyCursor = false;
     bool m_closePending = false;
     QString m_lastExportPath; // the export dialog proposes the name used last
+    QString m_configBase;     // the update check keeps its store under it
+    bool m_updateCheckStarted = false;
 };
 
 } // namespace pellucor
