@@ -32,6 +32,9 @@ using namespace pellucor;
 
 namespace {
 
+// The countdown as the program starts with it, before any test shortens it.
+const qint64 kInitialCountdown = PopupCloseCountdown;
+
 const QString kDownload = QStringLiteral("https://downloads.kestrix.example/pellucor-1.6.tar.gz");
 
 // Takes every address the program hands to the desktop, so no browser opens during the tests.
@@ -110,6 +113,7 @@ TEST_F(UpdatePopup, UnfoldsInTheScreensCornerOnTopWithoutTakingTheFocus) {
 }
 
 TEST_F(UpdatePopup, CountsDownAndFoldsAwayWhereverItWasDragged) {
+    EXPECT_EQ(kInitialCountdown, 11);
     PopupCloseCountdown = 3;
     const auto popup = ShownPopup();
     QPointer<TNewVer> alive(popup.get());

@@ -45,6 +45,15 @@ TEST(Scrambler, KeepsItsStoredFormAcrossVersions) {
     EXPECT_NE(ScrambleText(QStringLiteral("https"), other), QStringLiteral("325270FDA9"));
     EXPECT_EQ(UnscrambleText(ScrambleText(QStringLiteral("https"), other), other),
               QStringLiteral("https"));
+
+    // The start key is a setting; a value that is not a 16-bit number leaves the built-in one.
+    const quint16 builtIn = ScramblerKey::Program().key;
+    qputenv("PELLUCOR_SCRAMBLER_KEY", "0x1234");
+    EXPECT_EQ(ScramblerKey::Program().key, 0x1234);
+    EXPECT_EQ(ScrambleText(QStringLiteral("https")), ScrambleText(QStringLiteral("https"), other));
+    qputenv("PELLUCOR_SCRAMBLER_KEY", "70000");
+    EXPECT_EQ(ScramblerKey::Program().key, builtIn);
+    qunsetenv("PELLUCOR_SCRAMBLER_KEY");
 }
 
 TEST(Scrambler, UnscrambleRefusesBadHexAndIgnoresAnOddLastDigit) {
