@@ -161,7 +161,6 @@ void RunUpdateCheck(const UpdateCheckInputs &inputs, UpdateCheckState &state) {
     store.write(kHowMany, QString::number(howMany));
     store.write(kInstalledVersion, inputs.appVersion);
 
-    store.readString(kCurrentVersion); // kept for the record; nothing depends on it
     const QString storedUrl = store.readString(kCurrentUrl);
     if (!storedUrl.isEmpty())
         state.DownloadUrl = UnscrambleText(storedUrl);
