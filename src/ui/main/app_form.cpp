@@ -96,6 +96,10 @@ TAppForm::TAppForm(const StartUpPaths &paths, QWidget *parent)
     TimerTotalUrls = new QTimer(this);
     TimerTotalUrls->setInterval(1000);
     connect(TimerTotalUrls, &QTimer::timeout, this, &TAppForm::TimerTotalUrlsTimer);
+    TimerChecker = new QTimer(this);
+    TimerChecker->setInterval(1000);
+    connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
+    TimerChecker->start();
 
     // Client area 690 x 598, centred on the screen.
     resize(690, 598 + menuBar()->sizeHint().height() + ToolBar1->sizeHint().height() +
@@ -449,6 +453,7 @@ void TAppForm::connectHandlers() {
     connect(URLGrabber1, &QAction::triggered, this, &TAppForm::URLGrabber1Click);
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
     connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
+    connect(UpdateNotifications1, &QAction::triggered, this, &TAppForm::UpdateNotifications1Click);
     connect(CopyURL1, &QAction::triggered, this, &TAppForm::CopyURL1Click);
     connect(GotoWebPage1, &QAction::triggered, this, &TAppForm::GotoWebPage1Click);
     connect(CopyFileURL1, &QAction::triggered, this, &TAppForm::CopyFileURL1Click);
@@ -530,6 +535,7 @@ void TAppForm::connectHandlers() {
 void TAppForm::FormCreate(const StartUpPaths &paths) {
     InitAppIdentity(paths.versionFile);
     InitAppFolders(paths.programFile, paths.folders);
+    m_configBase = paths.folders.configBase;
     setWindowTitle(AppCaption());
     m_settings = std::make_unique<Settings>(AppDataFolder() + QStringLiteral("settings.ini"),
                                             [] { return DefaultDownloadFolder(); });

@@ -38,6 +38,7 @@ class Settings;
 class SpinEdit;
 class TCollector;
 class TDownloader;
+class TNewVer;
 class UrlListModel;
 class WindowCrawlHost;
 class WindowDownloadHost;
@@ -111,6 +112,8 @@ public:
     QLabel *StatusPanels[3] = {};
     QLabel *SettingsNotice = nullptr; // shown while settings.ini cannot be written
     QTimer *TimerTotalUrls = nullptr;
+    QTimer *TimerChecker = nullptr; // starts the update check, then waits for its end
+    TNewVer *NewVer = nullptr;      // the update popup, once the check asked for it
     QToolBar *ToolBar1 = nullptr;
 
     QAction *Clear1 = nullptr;
@@ -142,6 +145,8 @@ public slots:
     void BitBtn1Click();
     void BitBtn2Click();
     void TimerTotalUrlsTimer();
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
 
     void Clear1Click();
     void Load1Click();
@@ -228,6 +233,8 @@ private:
     bool m_closePending = false;
     QString m_lastExportPath; // the export dialog proposes the name used last
     std::unique_ptr<FileChooser> m_fileChooser;
+    QString m_configBase;     // the update check keeps its store under it
+    bool m_updateCheckStarted = false;
 };
 
 } // namespace pellucor

@@ -1,0 +1,571 @@
+#include "core/error.h"
+#include "core/net/http_client.h"
+#include "core/update/scrambler.h"
+#include "core/update/update_check.h"
+#include "core/update/update_store.h"
+#include "support/qt_printers.h"
+#include "support/test_files.h"
+#include "support/test_server.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <mutex>
+
+using namespace pellucor;
+using pellucor::test::TestServer;
+
+namespace {
+
+using StoreValues = QList<QPair<QString, QString>>;
+
+const QString kToday = QStringLiteral("14.12.2026");
+const QString kUrl = QStringLiteral("https://downloads.kestrix.example/pellucor-1.6.tar.gz");
+const QString kOldUrl = QStringLiteral("https://downloads.kestrix.example/pellucor-1.3.tar.gz");
+const QString kGuid = QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+const QString kOs = QStringLiteral("Debian GNU/Linux 12 (Version 6.1, Build 0, 64-bit Edition)");
+
+// A well-formed answer of eight lines.
+QString Answer(const QString &version, const QString &result = QStringLiteral("1")) {
+    return QStringLiteral(
+               "<version>%1</version>\r\n<url>%2</url>\r\n<notes>Faster crawls</notes>\r\n"
+               "<result>%3</result>\r\n\r\n\r\n\r\n\r\n")
+        .arg(version, kUrl, result);
+}
+
+// The maker's update service on loopback: answers every check with one text and keeps the
+// fields of each request in the order they came.
+class UpdateService {
+public:
+    UpdateService(TestServer::Scheme scheme, const QString &answer) : m_server(scheme) {
+        const std::string body = answer.toStdString();
+        m_server.route(QStringLiteral("/php/check2.php"),
+                       [this, body](const httplib::Request &request, httplib::Response &response) {
+                           std::lock_guard lock(m_mutex);
+                           QStringList fields;
+                           for (const QByteArray &pair :
+                                QByteArray::fromStdString(request.body).split('&')) {
+                               QByteArray text = pair;
+                               text.replace('+', ' ');
+                               fields.append(QUrl::fromPercentEncoding(text));
+                           }
+                           m_posts.append(fields);
+                           response.set_content(body, "text/plain");
+                       });
+    }
+    QString endpoint() const {
+        return QStringLiteral("127.0.0.1:%1/php/check2.php").arg(m_server.port());
+    }
+    QList<QStringList> posts() const {
+        std::lock_guard lock(m_mutex);
+        return m_posts;
+    }
+
+private:
+    TestServer m_server;
+    mutable std::mutex m_mutex;
+    QList<QStringList> m_posts;
+};
+
+enum class Service { Https, PlainHttpOnly, None };
+
+struct Case {
+    const char *name;
+    StoreValues stored; // the store before this start
+    QString answer;
+    Service service = Service::Https;
+    QString today = kToday;
+    bool guidRaises = false;
+    bool storeBlocked = false; // the store's folder cannot be made
+    // Expected:
+    bool requestMade = true;
+    bool popup = false;
+    StoreValues after; // values of the store after the start (those named)
+    QString latestVersion;
+    QString downloadUrl;
+    QStringList errors; // each appears in CheckErrors; none: the check did not fail
+};
+
+QList<Case> Cases() {
+    const QString oldUrl = ScrambleText(kOldUrl);
+    const StoreValues earlier = {{"CurrentVersion", "1.3"}, {"CurrentURL", oldUrl}};
+    auto with = [](StoreValues values, const StoreValues &more) {
+        values.append(more);
+        return values;
+    };
+    return {
+        {"FirstStartEver",
+         {},
+         Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         true,
+         {{"HowMany", "1"},
+          {"InstalledVersion", "1.5"},
+          {"LastUpdateCheck", kToday},
+          {"LastUpdateCheckCount", "1"},
+          {"CurrentVersion", "1.6"}},
+         "1.6",
+         kUrl,
+         {}},
+        {"SixthStartOfADay",
+         {{"LastUpdateCheck", kToday},
+          {"LastUpdateCheckCount", "5"},
+          {"InstalledVersion", "1.5"},
+          {"HowMany", "9"}},
+         Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         false,
+         false,
+         {{"LastUpdateCheck", kToday}, {"LastUpdateCheckCount", "5"}, {"HowMany", "10"}},
+         "",
+         "",
+         {}},
+        {"ThirdStartOfADayMayShowThePopup",
+         {{"LastUpdateCheck", kToday}, {"LastUpdateCheckCount", "2"}},
+         Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         true,
+         {{"LastUpdateCheckCount", "3"}},
+         "1.6",
+         kUrl,
+         {}},
+        {"FourthStartWithANewVersion",
+         with(earlier, {{"LastUpdateCheck", kToday}, {"LastUpdateCheckCount", "3"}}),
+         Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         false,
+         {{"LastUpdateCheckCount", "4"}, {"CurrentVersion", "1.6"}},
+         "1.6",
+         kUrl,
+         {}},
+        {"ExactlyTheRunningVersion",
+         earlier,
+         Answer("1.5"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         false,
+         {{"CurrentVersion", "1.5"}},
+         "1.5",
+         kUrl,
+         {}},
+        {"LowerVersionCountsAsNew",
+         {},
+         Answer("1.4"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         true,
+         {{"CurrentVersion", "1.4"}},
+         "1.4",
+         kUrl,
+         {}},
+        {"VersionWithAWord",
+         {},
+         Answer("1.6 beta"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         false,
+         {{"CurrentVersion", "1.6 beta"}},
+         "1.6 beta",
+         kUrl,
+         {}},
+        {"ResultTwo",
+         earlier,
+         Answer("1.6", "2"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         false,
+         earlier,
+         "",
+         kOldUrl,
+         {"INVALIDSERVERRESPONSE"}},
+        {"ThreeLines",
+         earlier,
+         QStringLiteral("<version>1.6</version>\n<url>%1</url>\n<result>1</result>\n").arg(kUrl),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         false,
+         earlier,
+         "",
+         kOldUrl,
+         {"INVALIDSERVERRESPONSE"}},
+        {"SpaceBeforeTheFirstTag",
+         earlier,
+         QLatin1Char(' ') + Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         false,
+         {{"CurrentVersion", ""}},
+         "",
+         kUrl,
+         {}},
+        {"ErrorAnswer",
+         earlier,
+         QStringLiteral("ERROR\r\n") + Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         false,
+         earlier,
+         "",
+         kOldUrl,
+         {"INVALIDSERVERRESPONSE"}},
+        {"HttpsFailsThenHttpAnswers",
+         earlier,
+         Answer("1.6"),
+         Service::PlainHttpOnly,
+         kToday,
+         false,
+         false,
+         true,
+         true,
+         {{"CurrentVersion", "1.6"}},
+         "1.6",
+         kUrl,
+         {}},
+        {"NoServiceAtAllStillCountsTheRequest",
+         earlier,
+         Answer("1.6"),
+         Service::None,
+         kToday,
+         false,
+         false,
+         true,
+         false,
+         with(earlier, {{"LastUpdateCheckCount", "1"}}),
+         "",
+         kOldUrl,
+         {"HTTPS Response:\r", "\r\rHTTP Response:\r"}},
+        {"NotificationsOff",
+         {{"ShowUpdate", "0"},
+          {"LastUpdateCheck", "13.12.2026"},
+          {"LastUpdateCheckCount", "2"},
+          {"InstalledVersion", "1.5"},
+          {"HowMany", "4"}},
+         Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         false,
+         false,
+         {{"HowMany", "5"}, {"LastUpdateCheck", "13.12.2026"}, {"LastUpdateCheckCount", "2"}},
+         "",
+         "",
+         {}},
+        {"NotificationsNeitherOnNorOff",
+         {{"ShowUpdate", "2"}},
+         Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         false,
+         {{"CurrentVersion", "1.6"}},
+         "1.6",
+         kUrl,
+         {}},
+        {"ChangedDateFormat",
+         {{"LastUpdateCheck", "12/14/26"}, {"LastUpdateCheckCount", "5"}},
+         Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         true,
+         {{"LastUpdateCheck", kToday}, {"LastUpdateCheckCount", "1"}},
+         "1.6",
+         kUrl,
+         {}},
+        {"HowManyGoesOnForTheSameVersion",
+         {{"InstalledVersion", "1.5"}, {"HowMany", "7"}},
+         Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         true,
+         {{"HowMany", "8"}},
+         "1.6",
+         kUrl,
+         {}},
+        {"HowManyRestartsForANewVersion",
+         {{"InstalledVersion", "1.4"}, {"HowMany", "7"}},
+         Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         true,
+         {{"HowMany", "1"}, {"InstalledVersion", "1.5"}},
+         "1.6",
+         kUrl,
+         {}},
+        {"NegativeHowManyCountsAsNone",
+         {{"InstalledVersion", "1.5"}, {"HowMany", "-3"}},
+         Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         false,
+         true,
+         true,
+         {{"HowMany", "1"}},
+         "1.6",
+         kUrl,
+         {}},
+        {"UnreadableMachineIdFailsTheCheck",
+         earlier,
+         Answer("1.6"),
+         Service::Https,
+         kToday,
+         true,
+         false,
+         true,
+         false,
+         earlier,
+         "",
+         kOldUrl,
+         {"Error: GUID generate problem!"}},
+        {"PlainHttpAnswerForgetsEarlierErrors",
+         earlier,
+         Answer("1.6"),
+         Service::PlainHttpOnly,
+         kToday,
+         true,
+         false,
+         true,
+         true,
+         {{"CurrentVersion", "1.6"}},
+         "1.6",
+         kUrl,
+         {}},
+        {"StoreThatCannotBeOpenedFailsTheCheck",
+         {},
+         Answer("1.6"),
+         Service::Https,
+         kToday,
+         false,
+         true,
+         true,
+         false,
+         {},
+         "",
+         "",
+         {"Error: Registry open problem!"}},
+    };
+}
+
+class UpdateCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedCa = NetSettings::extraCaFile();
+        NetSettings::setExtraCaFile(pellucor::test::TestCertificates::get().caFile);
+        ASSERT_TRUE(m_folder.isValid());
+    }
+    void TearDown() override { NetSettings::setExtraCaFile(m_savedCa); }
+
+    UpdateCheckInputs inputs(const QString &storePath, const QString &endpoint,
+                             const QString &today, bool guidRaises) const {
+        UpdateCheckInputs in;
+        in.storePath = storePath;
+        in.endpoint = endpoint;
+        in.appCaption = QStringLiteral("KESTRIX - Pellucor");
+        in.appVersion = QStringLiteral("1.5");
+        in.machineGuid = [guidRaises]() -> QString {
+            if (guidRaises)
+                throw pellucor::Error(QStringLiteral("Unable to read /etc/machine-id"));
+            return kGuid;
+        };
+        in.today = [today] {
+            return today;
+        };
+        in.localeName = [] {
+            return QStringLiteral("tr-TR");
+        };
+        in.osDescription = kOs;
+        in.timeoutMs = 3000;
+        return in;
+    }
+
+    QTemporaryDir m_folder;
+
+private:
+    QString m_savedCa;
+};
+
+} // namespace
+
+TEST_F(UpdateCheck, FollowsTheDailyLimitTheAnswerAndTheDecision) {
+    int caseNumber = 0;
+    for (const Case &c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const QString folder = m_folder.filePath(QString::number(++caseNumber));
+        QString storePath = folder + QStringLiteral("/KESTRIX/Pellucor/update-state.ini");
+        if (c.storeBlocked) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            pellucor::test::WriteFile(folder + QStringLiteral("/blocked"), "a file, not a folder");
+            storePath = folder + QStringLiteral("/blocked/update-state.ini");
+        } else {
+            const UpdateStore before(storePath);
+            for (const auto &[name, value] : c.stored)
+                before.writeString(name, value);
+        }
+
+        std::unique_ptr<UpdateService> service;
+        QString endpoint;
+        if (c.service == Service::None) {
+            UpdateService gone(TestServer::Scheme::Http, c.answer);
+            endpoint = gone.endpoint(); // nothing listens there once it is gone
+        } else {
+            service = std::make_unique<UpdateService>(
+                c.service == Service::Https ? TestServer::Scheme::Https : TestServer::Scheme::Http,
+                c.answer);
+            endpoint = service->endpoint();
+        }
+
+        UpdateCheckState state;
+        RunUpdateCheck(inputs(storePath, endpoint, c.today, c.guidRaises), state);
+
+        EXPECT_TRUE(state.done());
+        EXPECT_EQ(state.ShowUpdatePopup, c.popup);
+        EXPECT_EQ(state.LatestVersion, c.latestVersion);
+        EXPECT_EQ(state.DownloadUrl, c.downloadUrl);
+        EXPECT_EQ(state.CheckFailed, !c.errors.isEmpty()) << state.CheckErrors.toStdString();
+        if (c.errors.isEmpty()) {
+            EXPECT_TRUE(state.CheckErrors.isEmpty()) << state.CheckErrors.toStdString();
+        }
+        for (const QString &error : c.errors)
+            EXPECT_TRUE(state.CheckErrors.contains(error)) << state.CheckErrors.toStdString();
+
+        if (c.storeBlocked) {
+            EXPECT_EQ(state.store, nullptr);
+        } else {
+            ASSERT_NE(state.store, nullptr);
+            EXPECT_EQ(state.store->path(), storePath);
+            const UpdateStore after(storePath);
+            for (const auto &[name, value] : c.after)
+                EXPECT_EQ(after.readString(name), value) << name.toStdString();
+            // The address is kept scrambled, never in clear.
+            const QString storedUrl = after.readString(QStringLiteral("CurrentURL"));
+            EXPECT_FALSE(storedUrl.contains(QLatin1String("kestrix")));
+            EXPECT_EQ(UnscrambleText(storedUrl), c.downloadUrl);
+        }
+
+        if (!service)
+            continue;
+        const QList<QStringList> posts = service->posts();
+        ASSERT_EQ(posts.size(), c.requestMade ? 1 : 0);
+        if (!c.requestMade)
+            continue;
+        const QString howMany =
+            c.storeBlocked ? QStringLiteral("1") : UpdateStore(storePath).readString("HowMany");
+        const QStringList expectedFields = {
+            QStringLiteral("cmd=check"),
+            QStringLiteral("appname=KESTRIX - Pellucor"),
+            QStringLiteral("version=1.5"),
+            QStringLiteral("os=") + kOs,
+            QStringLiteral("local=tr-TR"),
+            QStringLiteral("guid=") + (c.guidRaises ? QString() : kGuid),
+            QStringLiteral("howmany=") + howMany,
+        };
+        EXPECT_EQ(posts.first(), expectedFields);
+    }
+}
+
+TEST_F(UpdateCheck, FailingLocaleLeavesItsFieldOutAndFailsTheCheck) {
+    UpdateService service(TestServer::Scheme::Https, Answer(QStringLiteral("1.6")));
+    const QString storePath = m_folder.filePath(QStringLiteral("update-state.ini"));
+    UpdateCheckInputs in = inputs(storePath, service.endpoint(), kToday, false);
+    in.localeName = []() -> QString {
+        throw pellucor::Error(QStringLiteral("no locale"));
+    };
+    UpdateCheckState state;
+    RunUpdateCheck(in, state);
+
+    EXPECT_EQ(state.CheckErrors, QStringLiteral("Error: LocaleName2 problem!"));
+    EXPECT_FALSE(state.ShowUpdatePopup);
+    ASSERT_EQ(service.posts().size(), 1);
+    for (const QString &field : service.posts().first())
+        EXPECT_FALSE(field.startsWith(QLatin1String("local="))) << field.toStdString();
+}
+
+TEST_F(UpdateCheck, TheCheckerThreadPublishesItsResult) {
+    UpdateService service(TestServer::Scheme::Https, Answer(QStringLiteral("1.6")));
+    UpdateCheckState state;
+    QPointer<TChecker> checker =
+        new TChecker(inputs(m_folder.filePath(QStringLiteral("update-state.ini")),
+                            service.endpoint(), kToday, false),
+                     state);
+    QObject::connect(checker, &QThread::finished, checker, &QObject::deleteLater);
+    checker->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.done(); }, 10000));
+    EXPECT_TRUE(state.ShowUpdatePopup);
+    EXPECT_EQ(state.DownloadUrl, kUrl);
+    // It frees itself once it has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return checker.isNull(); }, 5000));
+}
+
+TEST(UpdateStoreFile, ReadsIntegersFromTextAndKeepsItsOwnFile) {
+    QTemporaryDir folder;
+    const QString path = UpdateStore::DefaultPath(folder.path(), QStringLiteral("KESTRIX"),
+                                                  QStringLiteral("Pellucor"));
+    EXPECT_EQ(path, folder.path() + QStringLiteral("/KESTRIX/Pellucor/update-state.ini"));
+    {
+        const UpdateStore store(path);
+        store.writeInteger(QStringLiteral("HowMany"), 12);
+        store.writeString(QStringLiteral("LastUpdateCheckCount"), QStringLiteral("many"));
+        store.writeString(QStringLiteral("InstalledVersion"), QStringLiteral("1.5"));
+    }
+    const UpdateStore store(path);
+    EXPECT_EQ(store.readInteger(QStringLiteral("HowMany"), 0), 12);
+    EXPECT_EQ(store.readInteger(QStringLiteral("LastUpdateCheckCount"), 7), 7);
+    EXPECT_EQ(store.readInteger(QStringLiteral("ShowUpdate"), 1), 1);
+    EXPECT_EQ(store.readString(QStringLiteral("InstalledVersion")), QStringLiteral("1.5"));
+    EXPECT_EQ(
+        pellucor::test::ReadFile(path),
+        QByteArray("[Settings]\nHowMany=12\nLastUpdateCheckCount=many\nInstalledVersion=1.5\n"));
+}
