@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace pellucor {
+
+// Posts fields ("name=value" lines, in order) as application/x-www-form-urlencoded UTF-8 to url
+// and returns the response body as text. timeoutMs is both the connection and the read time-out.
+// https: adds "Connection: close" and returns the body whatever the status; http: a status
+// outside 2xx raises. Any transport failure raises pellucor::Error (core/error.h). No user agent.
+QString PostFormFields(const QString &url, const QStringList &fields, int timeoutMs);
+
+// The form body PostFormFields sends: each line split at its first "=", both sides
+// percent-encoded as UTF-8 (space as "+"), joined by "&". A line without "=" is sent as a
+// bare name.
+QByteArray EncodeFormFields(const QStringList &fields);
+
+} // namespace pellucor
