@@ -7,6 +7,7 @@
 #include "core/downloader/downloader.h"
 #include "core/error.h"
 #include "core/text/line_list.h"
+#include "ui/auxiliary/auxiliary_resources.h"
 #include "ui/main/digits_edit.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/lower_case_validator.h"
@@ -76,6 +77,7 @@ StartUpPaths StartUpPaths::FromApplication() {
 
 TAppForm::TAppForm(const StartUpPaths &paths, QWidget *parent) : QMainWindow(parent) {
     InitUiResources();
+    InitAuxiliaryResources();
     setFont(UiFont(11));
     m_urlModel = new UrlListModel(m_state.urlList, this);
     m_fileModel = new FileListModel(m_state.fileList, this);
@@ -150,9 +152,14 @@ void TAppForm::buildMenus() {
     UpdateNotifications1->setCheckable(true);
     UpdateNotifications1->setChecked(true);
     UpdateNotifications1->setEnabled(false);
+    help->addSeparator();
+    SendFeedback1 = help->addAction(QIcon(QStringLiteral(":/icons/feedback.svg")),
+                                    QStringLiteral("Send Feedback..."));
+    About1 = help->addAction(QIcon(QStringLiteral(":/icons/about.svg")), QStringLiteral("About..."));
 
     CopyURL1 = new QAction(QStringLiteral("Copy URL"), this);
     GotoWebPage1 = new QAction(QStringLiteral("Open URL..."), this);
+    ShowSource1 = new QAction(QStringLiteral("Show Source..."), this);
     CopyFileURL1 = new QAction(QStringLiteral("Copy File URL"), this);
     Delete1 = new QAction(QStringLiteral("Delete"), this);
     SelectAll1 = new QAction(QStringLiteral("Select All"), this);
@@ -183,6 +190,8 @@ void TAppForm::buildToolBar() {
     addButton(Load1, QStringLiteral("Load"), QStringLiteral("Load from file"));
     addButton(Save1, QStringLiteral("Save"), QStringLiteral("Save to file"));
     ToolBar1->addSeparator();
+    addButton(SendFeedback1, QStringLiteral("Feedback"), QStringLiteral("Show feedback form"));
+    addButton(About1, QStringLiteral("About"), QStringLiteral("Show aboutbox"));
     addButton(Help2, QStringLiteral("Help"), QStringLiteral("Online help"));
 }
 
@@ -317,7 +326,7 @@ QWidget *TAppForm::buildLists() {
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    ListView1->addActions({CopyURL1, GotoWebPage1});
+    ListView1->addActions({CopyURL1, GotoWebPage1, ShowSource1});
     urlLayout->addWidget(ListView1);
 
     GroupBox2 = new QGroupBox(QStringLiteral("File List"));
@@ -430,6 +439,7 @@ void TAppForm::connectHandlers() {
     connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     connect(CopyURL1, &QAction::triggered, this, &TAppForm::CopyURL1Click);
     connect(GotoWebPage1, &QAction::triggered, this, &TAppForm::GotoWebPage1Click);
+    connectAuxiliaryCommands();
     connect(CopyFileURL1, &QAction::triggered, this, &TAppForm::CopyFileURL1Click);
     connect(Delete1, &QAction::triggered, this, &TAppForm::Delete1Click);
     connect(SelectAll1, &QAction::triggered, this, &TAppForm::SelectAll1Click);
