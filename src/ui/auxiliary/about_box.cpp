@@ -363,10 +363,14 @@ bool TAboutBox::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     if (watched == Label5) {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
-            Label5->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
-            Label5Click();
+        // The link takes its own presses: it neither drags the window nor hands them on.
+        if (event->type() == QEvent::MouseButtonPress)
+            return true;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton &&
+                Label5->rect().contains(mouse->position().toPoint()))
+                Label5Click();
             return true;
         }
         return false;
