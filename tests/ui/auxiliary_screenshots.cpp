@@ -1,6 +1,7 @@
 // Takes pictures of the page source viewer, the feedback form and the about box for people to
 // look at (not a test). Run it with the output folder as its argument.
 #include "core/app/app_identity.h"
+#include "core/text/windows1252.h"
 #include "ui/auxiliary/about_box.h"
 #include "ui/auxiliary/feedback_form.h"
 #include "ui/auxiliary/limited_text_edit.h"
@@ -65,11 +66,9 @@ int main(int argc, char *argv[]) {
     InitAppIdentity(QCoreApplication::applicationFilePath());
     bool ok = true;
 
-    // The page as the decoder's 1252 fallback shows a UTF-8 page.
-    QString shown;
-    for (const char c : QByteArray(kPage))
-        shown += QChar(char16_t(static_cast<unsigned char>(c)));
-    TSourceForm source(QStringLiteral("https://www.example.test/downloads/"), shown);
+    // A UTF-8 page as the decoder's 1252 fallback shows it.
+    TSourceForm source(QStringLiteral("https://www.example.test/downloads/"),
+                       DecodeWindows1252(QByteArray(kPage)));
     source.show();
     ok = Save(&source, outDir + QStringLiteral("/source-viewer.png")) && ok;
     source.BitBtn2Click();
