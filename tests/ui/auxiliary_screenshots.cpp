@@ -24,13 +24,11 @@ namespace {
 bool Save(QWidget *window, const QString &path, int settleMs = 300) {
     QApplication::processEvents();
     QTest::qWait(settleMs);
-    QPixmap picture =
-        QGuiApplication::platformName() == QLatin1String("offscreen")
-            ? window->grab()
-            : window->screen()->grabWindow(0, window->frameGeometry().x(),
-                                           window->frameGeometry().y(),
-                                           window->frameGeometry().width(),
-                                           window->frameGeometry().height());
+    QPixmap picture = QGuiApplication::platformName() == QLatin1String("offscreen")
+                          ? window->grab()
+                          : window->screen()->grabWindow(
+                                0, window->frameGeometry().x(), window->frameGeometry().y(),
+                                window->frameGeometry().width(), window->frameGeometry().height());
     const bool saved = picture.save(path);
     std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
     return saved;
@@ -41,7 +39,8 @@ const char kPage[] =
     "<html lang=\"de\">\r\n"
     "<head>\r\n"
     "  <meta charset=\"utf-8\">\r\n"
-    "  <title>Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln \xE2\x80\x93 Downloads</title>\r\n"
+    "  <title>Gr\xC3\xBC\xC3\x9F"
+    "e aus K\xC3\xB6ln \xE2\x80\x93 Downloads</title>\r\n"
     "  <link rel=\"stylesheet\" href=\"/css/site.css\">\r\n"
     "</head>\r\n"
     "<body>\r\n"

@@ -93,11 +93,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QDir(dir.path()).mkpath(QStringLiteral("program"));
         QDir(dir.path()).mkpath(QStringLiteral("Desktop"));
-        form = std::make_unique<TAppForm>(
-            StartUpPaths{QCoreApplication::applicationFilePath(),
-                         dir.filePath(QStringLiteral("program/pellucor")),
-                         {dir.filePath(QStringLiteral("config")),
-                          dir.filePath(QStringLiteral("Desktop"))}});
+        form = std::make_unique<TAppForm>(StartUpPaths{
+            QCoreApplication::applicationFilePath(),
+            dir.filePath(QStringLiteral("program/pellucor")),
+            {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("Desktop"))}});
         form->show();
     }
 
@@ -132,7 +131,9 @@ protected:
 TEST_F(SourceViewerTest, ShowsALatin1PageAndReadsItAgainAsUtf8) {
     FixtureSite site;
     // UTF-8 text with one byte that is not UTF-8: the page decoder falls back to 1252.
-    site.server.bytes(QStringLiteral("/latin"), QByteArray("caf\xE9 Gr\xC3\xBC\xC3\x9F" "e\n"),
+    site.server.bytes(QStringLiteral("/latin"),
+                      QByteArray("caf\xE9 Gr\xC3\xBC\xC3\x9F"
+                                 "e\n"),
                       QStringLiteral("text/html"));
     site.server.redirect(QStringLiteral("/moved"), site.site(QStringLiteral("/latin")));
     crawl(site.site(QStringLiteral("/moved")));
@@ -148,7 +149,8 @@ TEST_F(SourceViewerTest, ShowsALatin1PageAndReadsItAgainAsUtf8) {
     EXPECT_EQ(window->windowTitle(), site.site(QStringLiteral("/moved")));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->SourceText(), QStringLiteral("caf\u00E9 Gr\u00C3\u00BC\u00C3\u0178e\r\n"));
-    EXPECT_EQ(window->Memo1->toPlainText(), QStringLiteral("caf\u00E9 Gr\u00C3\u00BC\u00C3\u0178e\n"));
+    EXPECT_EQ(window->Memo1->toPlainText(),
+              QStringLiteral("caf\u00E9 Gr\u00C3\u00BC\u00C3\u0178e\n"));
     EXPECT_TRUE(window->Memo1->isReadOnly());
     EXPECT_EQ(form->StatusPanels[2]->text(),
               QStringLiteral("Redirecting %1...").arg(site.site(QStringLiteral("/latin"))));
@@ -208,7 +210,8 @@ TEST(SourceForm, TwoWindowsEachConvertTheirOwnTextAsPlainUnwrappedText) {
 
     rtf.BitBtn2->click();
     other.BitBtn2->click();
-    EXPECT_EQ(rtf.Memo1->toPlainText(), QStringLiteral("{\\rtf1 \u00E9t\u00E9}\n") + longLine + "\n");
+    EXPECT_EQ(rtf.Memo1->toPlainText(),
+              QStringLiteral("{\\rtf1 \u00E9t\u00E9}\n") + longLine + "\n");
     EXPECT_EQ(other.Memo1->toPlainText(), QStringLiteral("na\u00EFve\n"));
     EXPECT_EQ(other.windowTitle(), QStringLiteral("http://two.test/"));
 }
@@ -227,24 +230,23 @@ protected:
 
     // The feedback service: records each post's fields in the order received.
     void serve(TestServer &server, int status, const std::string &answer) {
-        server.route(QStringLiteral("/php/feedback.php"),
-                     [this, status, answer](const httplib::Request &request,
-                                            httplib::Response &response) {
-                         QList<QPair<QString, QString>> fields;
-                         for (const QByteArray &pair :
-                              QByteArray::fromStdString(request.body).split('&')) {
-                             const qsizetype equals = pair.indexOf('=');
-                             auto decode = [](QByteArray part) {
-                                 return QString::fromUtf8(
-                                     QByteArray::fromPercentEncoding(part.replace('+', ' ')));
-                             };
-                             fields.append({decode(pair.left(equals)), decode(pair.mid(equals + 1))});
-                         }
-                         std::lock_guard lock(m_mutex);
-                         m_posts.append(fields);
-                         response.status = status;
-                         response.set_content(answer, "text/plain");
-                     });
+        server.route(
+            QStringLiteral("/php/feedback.php"),
+            [this, status, answer](const httplib::Request &request, httplib::Response &response) {
+                QList<QPair<QString, QString>> fields;
+                for (const QByteArray &pair : QByteArray::fromStdString(request.body).split('&')) {
+                    const qsizetype equals = pair.indexOf('=');
+                    auto decode = [](QByteArray part) {
+                        return QString::fromUtf8(
+                            QByteArray::fromPercentEncoding(part.replace('+', ' ')));
+                    };
+                    fields.append({decode(pair.left(equals)), decode(pair.mid(equals + 1))});
+                }
+                std::lock_guard lock(m_mutex);
+                m_posts.append(fields);
+                response.status = status;
+                response.set_content(answer, "text/plain");
+            });
     }
     QList<QList<QPair<QString, QString>>> posts() {
         std::lock_guard lock(m_mutex);
@@ -290,13 +292,19 @@ TEST_F(FeedbackFormTest, ChecksTheTextAndTheAddressBeforeSending) {
         QString message;
         QString email;
         bool like;
-        QString box;     // the message box shown, "" for none
+        QString box; // the message box shown, "" for none
         QWidget *(*focus)(TFeedbackForm *);
         bool sent;
     };
-    auto memo = [](TFeedbackForm *f) -> QWidget * { return f->Memo1; };
-    auto edit = [](TFeedbackForm *f) -> QWidget * { return f->Edit1; };
-    auto none = [](TFeedbackForm *) -> QWidget * { return nullptr; };
+    auto memo = [](TFeedbackForm *f) -> QWidget * {
+        return f->Memo1;
+    };
+    auto edit = [](TFeedbackForm *f) -> QWidget * {
+        return f->Edit1;
+    };
+    auto none = [](TFeedbackForm *) -> QWidget * {
+        return nullptr;
+    };
     const Case cases[] = {
         {"blank text, even with a mood", QStringLiteral(" \n\t \n"), QString(), true, QString(),
          memo, false},
@@ -306,10 +314,9 @@ TEST_F(FeedbackFormTest, ChecksTheTextAndTheAddressBeforeSending) {
          invalid, edit, false},
         {"accented letter", QStringLiteral("hi"), QStringLiteral("j\u00F6rg@example.com"), false,
          invalid, edit, false},
-        {"blank address", QStringLiteral("hi"), QStringLiteral("   "), false, received, none,
-         true},
-        {"plus before the at sign", QStringLiteral("hi"), QStringLiteral(" me+pellucor@mail.example.org "),
-         false, received, none, true},
+        {"blank address", QStringLiteral("hi"), QStringLiteral("   "), false, received, none, true},
+        {"plus before the at sign", QStringLiteral("hi"),
+         QStringLiteral(" me+pellucor@mail.example.org "), false, received, none, true},
     };
     for (const Case &c : cases) {
         const qsizetype before = posts().size();
@@ -435,7 +442,9 @@ TEST_F(FeedbackFormTest, LimitsTheBoxesAndClosesOnEscInItsControlsOnly) {
     for (QWidget *(*control)(TFeedbackForm *) :
          {+[](TFeedbackForm *f) -> QWidget * { return f->Memo1; },
           +[](TFeedbackForm *f) -> QWidget * { return f->Edit1; },
-          +[](TFeedbackForm *f) -> QWidget * { return f->BitBtn1; }}) {
+          +[](TFeedbackForm *f) -> QWidget * {
+              return f->BitBtn1;
+          }}) {
         QPointer<TFeedbackForm> open = openForm(QStringLiteral("127.0.0.1:1"));
         open->Memo1->setPlainText(QStringLiteral("typed"));
         QTest::keyClick(control(open), Qt::Key_Escape);
@@ -511,7 +520,9 @@ TEST_F(AboutBoxTest, HiddenPictureSlidesOutAndBackWithItsGuards) {
 
 TEST_F(AboutBoxTest, InfoMenuClosedByItsButtonDoesNotOpenAgainAtOnce) {
     qint64 now = 1000;
-    box->buttonMenu().clock = [&now] { return now; };
+    box->buttonMenu().clock = [&now] {
+        return now;
+    };
     int opened = 0;
     QString firstItems;
     QTimer closer;
@@ -522,7 +533,8 @@ TEST_F(AboutBoxTest, InfoMenuClosedByItsButtonDoesNotOpenAgainAtOnce) {
             if (firstItems.isEmpty()) {
                 for (QAction *action : menu->actions())
                     firstItems += action->text() + QLatin1Char('|');
-                EXPECT_EQ(menu->pos(), box->BitBtn2->mapToGlobal(QPoint(0, box->BitBtn2->height())));
+                EXPECT_EQ(menu->pos(),
+                          box->BitBtn2->mapToGlobal(QPoint(0, box->BitBtn2->height())));
             }
             menu->close();
         }
@@ -551,7 +563,8 @@ TEST_F(AboutBoxTest, OpensTheMakersPagesAndTheLicenseBesideTheProgram) {
     QTest::mouseClick(box->Label5, Qt::LeftButton, {}, box->Label5->rect().center());
     ASSERT_EQ(opened.urls.size(), 3);
     EXPECT_TRUE(opened.urls.at(0).toString().startsWith(QStringLiteral("https://")));
-    EXPECT_TRUE(opened.urls.at(0).toString().endsWith(QStringLiteral("/blog/credits-and-acknowledgements/")));
+    EXPECT_TRUE(opened.urls.at(0).toString().endsWith(
+        QStringLiteral("/blog/credits-and-acknowledgements/")));
     EXPECT_TRUE(opened.urls.at(1).toString().startsWith(QStringLiteral("http://")));
     EXPECT_TRUE(opened.urls.at(1).toString().endsWith(
         QStringLiteral("/blog/how-to-uninstall-kestrix-software/")));
@@ -577,7 +590,8 @@ TEST_F(AboutBoxTest, OpensTheMakersPagesAndTheLicenseBesideTheProgram) {
     WriteFile(folder.filePath(QStringLiteral("license.txt")), "terms");
     box->LicensePrivacyPolicy1->trigger();
     ASSERT_EQ(opened.urls.size(), 4);
-    EXPECT_EQ(opened.urls.at(3), QUrl::fromLocalFile(folder.filePath(QStringLiteral("license.txt"))));
+    EXPECT_EQ(opened.urls.at(3),
+              QUrl::fromLocalFile(folder.filePath(QStringLiteral("license.txt"))));
 }
 
 TEST_F(AboutBoxTest, DraggedByItsPanelButNotByTheRightButton) {
@@ -594,7 +608,8 @@ TEST_F(AboutBoxTest, DraggedByItsPanelButNotByTheRightButton) {
     EXPECT_EQ(box->pos(), start + QPoint(30, 20));
 
     const QPoint moved = box->pos();
-    mouse(box->Panel1, QEvent::MouseButtonPress, QPoint(200, 180), Qt::RightButton, Qt::RightButton);
+    mouse(box->Panel1, QEvent::MouseButtonPress, QPoint(200, 180), Qt::RightButton,
+          Qt::RightButton);
     mouse(box->Panel1, QEvent::MouseMove, QPoint(260, 220), Qt::NoButton, Qt::RightButton);
     mouse(box->Panel1, QEvent::MouseButtonRelease, QPoint(260, 220), Qt::RightButton, Qt::NoButton);
     EXPECT_EQ(box->pos(), moved);
@@ -620,9 +635,10 @@ TEST(MainWindowCommands, OpenTheWindowsFromTheirMenusAndButtons) {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("program"));
     QDir(dir.path()).mkpath(QStringLiteral("Desktop"));
-    TAppForm form({QCoreApplication::applicationFilePath(),
-                   dir.filePath(QStringLiteral("program/pellucor")),
-                   {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("Desktop"))}});
+    TAppForm form(
+        {QCoreApplication::applicationFilePath(),
+         dir.filePath(QStringLiteral("program/pellucor")),
+         {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("Desktop"))}});
     form.show();
 
     QStringList help;
@@ -637,8 +653,9 @@ TEST(MainWindowCommands, OpenTheWindowsFromTheirMenusAndButtons) {
     QStringList buttons;
     for (QAction *action : form.ToolBar1->actions()) {
         auto *button = qobject_cast<QToolButton *>(form.ToolBar1->widgetForAction(action));
-        buttons.append(action->isSeparator() ? QStringLiteral("-")
-                                             : button->text() + QLatin1Char(':') + button->toolTip());
+        buttons.append(action->isSeparator()
+                           ? QStringLiteral("-")
+                           : button->text() + QLatin1Char(':') + button->toolTip());
     }
     EXPECT_EQ(buttons.mid(buttons.size() - 4),
               (QStringList{"-", "Feedback:Show feedback form", "About:Show aboutbox",

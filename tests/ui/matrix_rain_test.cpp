@@ -23,7 +23,9 @@ struct CanvasCall {
 
 class RecordingCanvas : public RainCanvas {
 public:
-    void clear(int width, int height) override { calls.append({CanvasCall::Clear, 0, 0, width, height}); }
+    void clear(int width, int height) override {
+        calls.append({CanvasCall::Clear, 0, 0, width, height});
+    }
     void eraseCell(int x, int y, int width, int height) override {
         calls.append({CanvasCall::Erase, x, y, width, height});
     }
@@ -99,13 +101,12 @@ TEST(MatrixRain, ErasesFortyRowsAboveTheHeadWrappingRoundTheGrid) {
         int erased;
     };
     const Case cases[] = {
-        {31, 45, 5},  // above the head, no wrap
-        {31, 40, 0},
-        {31, 10, 2},  // -30 + 32
-        {31, 0, 24},  // -40 + 32 + 32
-        {10, 0, 4},   // a grid under 40 rows wraps four times: -40 + 4 * 11
-        {10, 11, 4},  // -29 + 3 * 11
-        {0, 1, 0},    // one row to wrap round
+        {31, 45, 5},              // above the head, no wrap
+        {31, 40, 0}, {31, 10, 2}, // -30 + 32
+        {31, 0, 24},              // -40 + 32 + 32
+        {10, 0, 4},               // a grid under 40 rows wraps four times: -40 + 4 * 11
+        {10, 11, 4},              // -29 + 3 * 11
+        {0, 1, 0},                // one row to wrap round
     };
     for (const Case &c : cases) {
         rain.matrixHeight = c.matrixHeight;
@@ -139,7 +140,8 @@ TEST(MatrixRain, DrawsEraseDimAndBrightCellsInItsGreens) {
     ASSERT_EQ(canvas.calls.size(), 3);
     const CanvasCall &erase = canvas.calls.at(0);
     EXPECT_EQ(erase.kind, CanvasCall::Erase);
-    EXPECT_EQ(QRect(erase.x, erase.y, erase.width, erase.height), QRect(24, (5 - 40 + 64) * 12, 8, 12));
+    EXPECT_EQ(QRect(erase.x, erase.y, erase.width, erase.height),
+              QRect(24, (5 - 40 + 64) * 12, 8, 12));
     const CanvasCall &dim = canvas.calls.at(1);
     EXPECT_EQ(dim.kind, CanvasCall::Glyph);
     EXPECT_EQ(QPoint(dim.x, dim.y), QPoint(24, 4 * 12));

@@ -140,8 +140,8 @@ TAboutBox::TAboutBox(QWidget *parent)
     connect(LicensePrivacyPolicy1, &QAction::triggered, this,
             &TAboutBox::LicensePrivacyPolicy1Click);
 
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             this, Panel1, Image1, Image2, Label2, ImageEgg, Label5})
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{this, Panel1, Image1, Image2, Label2, ImageEgg, Label5})
         control->installEventFilter(this);
 
     FormCreate();
@@ -236,8 +236,8 @@ void TAboutBox::FormCreate() {
     m_rain.RainGlyphs = QStringLiteral("kes");
     StartRain();
     setWindowTitle(QStringLiteral("About %1").arg(AppProductName()));
-    Image1->setPixmap(SvgPixmap(QStringLiteral(":/icons/pellucor.svg"), QSize(32, 32),
-                                devicePixelRatioF()));
+    Image1->setPixmap(
+        SvgPixmap(QStringLiteral(":/icons/pellucor.svg"), QSize(32, 32), devicePixelRatioF()));
     Label2->setText(AppProductName() + QLatin1Char(' ') + AppVersion());
     BitBtn1->setText(QStringLiteral("OK"));
     BitBtn2->setText(QStringLiteral("Info"));
@@ -253,11 +253,12 @@ void TAboutBox::FormCreate() {
 void TAboutBox::HighDPIImageYukle() {
     const qreal ratio = devicePixelRatioF();
     Image2->clear();
-    Image2->setPixmap(
-        SvgPixmap(QStringLiteral(":/pictures/kestrix-logo-big-ai-black.svg"), Image2->size(), ratio));
+    Image2->setPixmap(SvgPixmap(QStringLiteral(":/pictures/kestrix-logo-big-ai-black.svg"),
+                                Image2->size(), ratio));
     ImageEgg->clear();
     ImageEgg->setPixmap(SvgPixmap(QStringLiteral(":/pictures/cat.svg"), ImageEgg->size(), ratio));
-    BitBtn2->setIcon(QIcon(SvgPixmap(QStringLiteral(":/pictures/arrow.svg"), QSize(16, 16), ratio)));
+    BitBtn2->setIcon(
+        QIcon(SvgPixmap(QStringLiteral(":/pictures/arrow.svg"), QSize(16, 16), ratio)));
     BitBtn2->setIconSize(QSize(16, 16));
 }
 

@@ -67,8 +67,8 @@ public:
     QFrame *Panel1 = nullptr;
     QLabel *Image2 = nullptr; // the maker's logo
     QFrame *Bevel1 = nullptr;
-    QLabel *Image1 = nullptr; // the program's icon
-    QLabel *Label2 = nullptr; // name and version
+    QLabel *Image1 = nullptr;       // the program's icon
+    QLabel *Label2 = nullptr;       // name and version
     QPushButton *BitBtn1 = nullptr; // OK
     QPushButton *BitBtn2 = nullptr; // Info
     QLabel *Label5 = nullptr;       // link to the maker's home page

@@ -39,8 +39,8 @@ TFeedbackForm::TFeedbackForm(QWidget *parent)
     Panel3->setFixedHeight(46);
     auto *moods = new QHBoxLayout(Panel3);
     moods->setContentsMargins(0, 2, 0, 2);
-    Panel4 = new MoodPanel(QStringLiteral("I like it!"), QStringLiteral(":/pictures/like.svg"),
-                           Panel3);
+    Panel4 =
+        new MoodPanel(QStringLiteral("I like it!"), QStringLiteral(":/pictures/like.svg"), Panel3);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     Panel5 = new MoodPanel(QStringLiteral("I dislike it!"),
                            QStringLiteral(":/pictures/dislike.svg"), Panel3);

@@ -31,13 +31,13 @@ public:
 
     FeedbackMood mood() const;
 
-    QWidget *Panel3 = nullptr;  // the mood row
+    QWidget *Panel3 = nullptr;   // the mood row
     MoodPanel *Panel4 = nullptr; // I like it!
     MoodPanel *Panel5 = nullptr; // I dislike it!
     LimitedTextEdit *Memo1 = nullptr;
     QWidget *Panel1 = nullptr; // the e-mail row
     QLineEdit *Edit1 = nullptr;
-    QWidget *Panel2 = nullptr; // the Send row
+    QWidget *Panel2 = nullptr;      // the Send row
     QPushButton *BitBtn1 = nullptr; // Send
 
 public slots:

@@ -9,11 +9,10 @@ namespace pellucor {
 LimitedTextEdit::LimitedTextEdit(int maxLength, QWidget *parent)
     : QPlainTextEdit(parent), m_maxLength(maxLength) {
     // The change is noted while the document is being edited and cut once the edit is done.
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) {
-                m_insertedAt = position;
-                m_inserted = added;
-            });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        m_insertedAt = position;
+        m_inserted = added;
+    });
     connect(this, &QPlainTextEdit::textChanged, this, &LimitedTextEdit::trimInsertion);
 }
 

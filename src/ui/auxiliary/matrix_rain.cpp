@@ -55,8 +55,9 @@ void MatrixRain::AddRainDrop() {
 void MatrixRain::RainStep() {
     for (int i = 0; i < RainDropCount; ++i) {
         RainDrop &drop = RainDrops[i];
-        const QChar glyph =
-            RainGlyphs.isEmpty() ? QChar(u' ') : RainGlyphs.at(randomBetween(0, RainGlyphs.size() - 1));
+        const QChar glyph = RainGlyphs.isEmpty()
+                                ? QChar(u' ')
+                                : RainGlyphs.at(randomBetween(0, RainGlyphs.size() - 1));
         if (RainFrame % drop.Speed == 0) {
             DrawRainGlyph(drop, glyph);
             ++drop.Row;

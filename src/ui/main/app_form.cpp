@@ -155,7 +155,8 @@ void TAppForm::buildMenus() {
     help->addSeparator();
     SendFeedback1 = help->addAction(QIcon(QStringLiteral(":/icons/feedback.svg")),
                                     QStringLiteral("Send Feedback..."));
-    About1 = help->addAction(QIcon(QStringLiteral(":/icons/about.svg")), QStringLiteral("About..."));
+    About1 =
+        help->addAction(QIcon(QStringLiteral(":/icons/about.svg")), QStringLiteral("About..."));
 
     CopyURL1 = new QAction(QStringLiteral("Copy URL"), this);
     GotoWebPage1 = new QAction(QStringLiteral("Open URL..."), this);

@@ -40,10 +40,10 @@ TEST(IsValidEmail, AcceptsOnlyPlainAddresses) {
         {"user@example.com", true},
         {"first.last+tag@mail.example.org", true},
         {"a_b-c@x-y.z9", true},
-        {"user@example", false},          // no dot after the at sign
-        {"user@example.com-", false},     // ends in a hyphen
-        {"user@example.com.", false},     // ends in a dot
-        {"user@.example.com", false},     // nothing between @ and the dot
+        {"user@example", false},      // no dot after the at sign
+        {"user@example.com-", false}, // ends in a hyphen
+        {"user@example.com.", false}, // ends in a dot
+        {"user@.example.com", false}, // nothing between @ and the dot
         {"us er@example.com", false},
         {"user@@example.com", false},
         {"@example.com", false},
@@ -76,12 +76,12 @@ TEST(FeedbackRequest, BuildsTheFieldsInTheServicesOrder) {
               QStringLiteral("I like it!\rtwo\r\nlines"));
     EXPECT_EQ(FeedbackText(FeedbackMood::None, QStringLiteral(" fine ")), QStringLiteral("fine"));
 
-    EXPECT_EQ(FeedbackFields(QStringLiteral("KESTRIX - Pellucor"), QStringLiteral("1.5"),
-                             QStringLiteral("text"), QStringLiteral("  a@b.cd ")),
-              (QStringList{QStringLiteral("cmd=feedback"),
-                           QStringLiteral("appname=KESTRIX - Pellucor"),
-                           QStringLiteral("version=1.5"), QStringLiteral("feedback=text"),
-                           QStringLiteral("email=a@b.cd")}));
+    EXPECT_EQ(
+        FeedbackFields(QStringLiteral("KESTRIX - Pellucor"), QStringLiteral("1.5"),
+                       QStringLiteral("text"), QStringLiteral("  a@b.cd ")),
+        (QStringList{QStringLiteral("cmd=feedback"), QStringLiteral("appname=KESTRIX - Pellucor"),
+                     QStringLiteral("version=1.5"), QStringLiteral("feedback=text"),
+                     QStringLiteral("email=a@b.cd")}));
     // An address of blanks sends no email field.
     EXPECT_EQ(FeedbackFields(QStringLiteral("A - B"), QStringLiteral("1.0"), QStringLiteral("t"),
                              QStringLiteral(" \t "))
@@ -95,8 +95,8 @@ TEST(FeedbackRequest, OnlyOkMeansReceived) {
         bool received;
     };
     const Case cases[] = {
-        {"OK", true},   {"OK\r\n", true}, {"  OK \n", true}, {"ok", false},
-        {"Ok", false},  {"", false},      {"OK!", false},    {"<html>OK</html>", false},
+        {"OK", true},  {"OK\r\n", true}, {"  OK \n", true}, {"ok", false},
+        {"Ok", false}, {"", false},      {"OK!", false},    {"<html>OK</html>", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsFeedbackReceived(QString::fromUtf8(c.response)), c.received) << c.response;
@@ -117,15 +117,14 @@ protected:
     void TearDown() override { NetSettings::setExtraCaFile(m_savedCa); }
 
     void serve(TestServer &server, int status, const std::string &answer) {
-        server.route(QStringLiteral("/php/feedback.php"),
-                     [this, status, answer](const httplib::Request &request,
-                                            httplib::Response &response) {
-                         std::lock_guard lock(m_mutex);
-                         m_received.push_back(
-                             {request.body, request.get_header_value("Connection")});
-                         response.status = status;
-                         response.set_content(answer, "text/plain");
-                     });
+        server.route(
+            QStringLiteral("/php/feedback.php"),
+            [this, status, answer](const httplib::Request &request, httplib::Response &response) {
+                std::lock_guard lock(m_mutex);
+                m_received.push_back({request.body, request.get_header_value("Connection")});
+                response.status = status;
+                response.set_content(answer, "text/plain");
+            });
     }
     std::vector<Received> received() {
         std::lock_guard lock(m_mutex);
@@ -164,8 +163,9 @@ TEST_F(FeedbackService, FallsBackToHttpWhenHttpsFails) {
         return PostFormFields(url, f, timeout);
     };
     EXPECT_EQ(PostFeedback(hostOf(server), fields, watched), QStringLiteral("OK"));
-    EXPECT_EQ(tried, (QStringList{QStringLiteral("https://%1/php/feedback.php").arg(hostOf(server)),
-                                  QStringLiteral("http://%1/php/feedback.php").arg(hostOf(server))}));
+    EXPECT_EQ(tried,
+              (QStringList{QStringLiteral("https://%1/php/feedback.php").arg(hostOf(server)),
+                           QStringLiteral("http://%1/php/feedback.php").arg(hostOf(server))}));
     const auto posts = received();
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(QByteArray::fromStdString(posts[0].body), EncodeFormFields(fields));
