@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>
@@ -194,6 +195,34 @@ TEST_F(SourceViewerTest, NothingSelectedOpensNothingAndAFailedPageOpensEmpty) {
     EXPECT_TRUE(window->Memo1->toPlainText().isEmpty());
     QTest::qWait(100);
     EXPECT_FALSE(noBox.answered());
+}
+
+TEST_F(SourceViewerTest, TheWindowsKeepAnsweringWhileThePageArrives) {
+    std::atomic<int> served{0};
+    FixtureSite site;
+    // The crawl gets the page at once; the viewer's requests wait.
+    site.server.route(QStringLiteral("/slow"),
+                      [&](const httplib::Request &, httplib::Response &response) {
+                          if (served++ > 0)
+                              site.server.pause(1500);
+                          response.set_content("late text", "text/plain");
+                      });
+    crawl(site.site(QStringLiteral("/slow")));
+    selectRow(0);
+
+    // The command returns before the page has arrived, and the main window goes on answering.
+    form->ShowSource1->trigger();
+    EXPECT_TRUE(sourceWindows().isEmpty());
+    form->CopyURL1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), site.site(QStringLiteral("/slow")));
+    ASSERT_TRUE(WaitFor([&] { return !sourceWindows().isEmpty(); }));
+    EXPECT_EQ(sourceWindows().constFirst()->SourceText(), QStringLiteral("late text\r\n"));
+
+    // Destroying the main window while a page is on its way cuts the transfer and waits for its
+    // thread: it must neither hang for the server's delay nor crash.
+    form->ShowSource1->trigger();
+    ASSERT_TRUE(WaitFor([&] { return served.load() == 3; }));
+    form.reset();
 }
 
 TEST(SourceForm, TwoWindowsEachConvertTheirOwnTextAsPlainUnwrappedText) {
