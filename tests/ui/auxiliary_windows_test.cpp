@@ -573,15 +573,24 @@ TEST_F(AboutBoxTest, InfoMenuClosedByItsButtonDoesNotOpenAgainAtOnce) {
     box->BitBtn2->click(); // opens; closed at 1000
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(firstItems, QStringLiteral("Acknowledgements...|How to uninstall...|License...|"));
-    now = 1050; // the click that closed the menu
-    box->BitBtn2->click();
+    // The click that closed the menu: its press arrives as the menu closes, its release
+    // 180 ms later. It does not open the menu again.
+    QTest::mousePress(box->BitBtn2, Qt::LeftButton);
+    now = 1180;
+    QTest::mouseRelease(box->BitBtn2, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
-    now = 1060; // the guard was used up
+    now = 1250; // a later click opens it
     box->BitBtn2->click();
     EXPECT_EQ(opened, 2);
-    now = 1200; // later than 100 ms
+    now = 1300; // within 100 ms of its closing: taken as the closing click
+    box->BitBtn2->click();
+    EXPECT_EQ(opened, 2);
+    now = 1310; // the guard was used up
     box->BitBtn2->click();
     EXPECT_EQ(opened, 3);
+    now = 1500;
+    box->BitBtn2->click();
+    EXPECT_EQ(opened, 4);
 }
 
 TEST_F(AboutBoxTest, OpensTheMakersPagesAndTheLicenseBesideTheProgram) {

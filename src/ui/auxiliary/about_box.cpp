@@ -134,6 +134,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     connect(TimerEgg, &QTimer::timeout, this, &TAboutBox::TimerEggTimer);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TAboutBox::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::pressed, this, [this] { m_buttonMenu.notePress(BitBtn2); });
     connect(BitBtn2, &QPushButton::clicked, this, &TAboutBox::BitBtn2Click);
     connect(Credits1, &QAction::triggered, this, &TAboutBox::Credits1Click);
     connect(Howtouninstall1, &QAction::triggered, this, &TAboutBox::Howtouninstall1Click);

@@ -16,10 +16,17 @@ ButtonMenu::ButtonMenu()
           return monotonic.elapsed();
       }) {}
 
+void ButtonMenu::notePress(QAbstractButton *button) {
+    m_pressed = button;
+    m_pressedAt = clock();
+}
+
 void ButtonMenu::ShowButtonMenu(QAbstractButton *button, QMenu *menu) {
     if (!button || !menu)
         return;
-    if (m_button == button && m_menu == menu && clock() - m_closedAt < kReopenGuardMs) {
+    const qint64 clickedAt = m_pressed == button ? m_pressedAt : clock();
+    m_pressed = nullptr;
+    if (m_button == button && m_menu == menu && clickedAt - m_closedAt < kReopenGuardMs) {
         m_button = nullptr;
         m_menu = nullptr;
         return;
