@@ -8,6 +8,7 @@
 #include "core/downloader/downloader.h"
 #include "core/error.h"
 #include "core/text/line_list.h"
+#include "ui/auxiliary/auxiliary_resources.h"
 #include "ui/main/digits_edit.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/lower_case_validator.h"
@@ -78,6 +79,7 @@ StartUpPaths StartUpPaths::FromApplication() {
 TAppForm::TAppForm(const StartUpPaths &paths, QWidget *parent)
     : QMainWindow(parent), m_fileChooser(std::make_unique<DialogFileChooser>()) {
     InitUiResources();
+    InitAuxiliaryResources();
     setFont(UiFont(11));
     m_urlModel = new UrlListModel(m_state.urlList, this);
     m_fileModel = new FileListModel(m_state.fileList, this);
@@ -159,9 +161,15 @@ void TAppForm::buildMenus() {
     UpdateNotifications1->setCheckable(true);
     UpdateNotifications1->setChecked(true);
     UpdateNotifications1->setEnabled(false);
+    help->addSeparator();
+    SendFeedback1 = help->addAction(QIcon(QStringLiteral(":/icons/feedback.svg")),
+                                    QStringLiteral("Send Feedback..."));
+    About1 =
+        help->addAction(QIcon(QStringLiteral(":/icons/about.svg")), QStringLiteral("About..."));
 
     CopyURL1 = new QAction(QStringLiteral("Copy URL"), this);
     GotoWebPage1 = new QAction(QStringLiteral("Open URL..."), this);
+    ShowSource1 = new QAction(QStringLiteral("Show Source..."), this);
     CopyFileURL1 = new QAction(QStringLiteral("Copy File URL"), this);
     Delete1 = new QAction(QStringLiteral("Delete"), this);
     SelectAll1 = new QAction(QStringLiteral("Select All"), this);
@@ -194,6 +202,8 @@ void TAppForm::buildToolBar() {
     ToolBar1->addSeparator();
     addButton(URLGrabber1, QStringLiteral("URL Grabber"), QStringLiteral("Extract links from URL"));
     ToolBar1->addSeparator();
+    addButton(SendFeedback1, QStringLiteral("Feedback"), QStringLiteral("Show feedback form"));
+    addButton(About1, QStringLiteral("About"), QStringLiteral("Show aboutbox"));
     addButton(Help2, QStringLiteral("Help"), QStringLiteral("Online help"));
 }
 
@@ -336,7 +346,7 @@ QWidget *TAppForm::buildLists() {
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    ListView1->addActions({CopyURL1, GotoWebPage1});
+    ListView1->addActions({CopyURL1, GotoWebPage1, ShowSource1});
     urlLayout->addWidget(ListView1);
 
     GroupBox2 = new QGroupBox(QStringLiteral("File List"));
@@ -456,6 +466,7 @@ void TAppForm::connectHandlers() {
     connect(UpdateNotifications1, &QAction::triggered, this, &TAppForm::UpdateNotifications1Click);
     connect(CopyURL1, &QAction::triggered, this, &TAppForm::CopyURL1Click);
     connect(GotoWebPage1, &QAction::triggered, this, &TAppForm::GotoWebPage1Click);
+    connectAuxiliaryCommands();
     connect(CopyFileURL1, &QAction::triggered, this, &TAppForm::CopyFileURL1Click);
     connect(Delete1, &QAction::triggered, this, &TAppForm::Delete1Click);
     connect(SelectAll1, &QAction::triggered, this, &TAppForm::SelectAll1Click);

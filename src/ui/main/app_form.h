@@ -128,8 +128,11 @@ public:
     QAction *ResettoDefaults1 = nullptr;
     QAction *Help2 = nullptr;
     QAction *UpdateNotifications1 = nullptr;
+    QAction *SendFeedback1 = nullptr;
+    QAction *About1 = nullptr;
     QAction *CopyURL1 = nullptr;
     QAction *GotoWebPage1 = nullptr;
+    QAction *ShowSource1 = nullptr;
     QAction *CopyFileURL1 = nullptr;
     QAction *Delete1 = nullptr;
     QAction *SelectAll1 = nullptr;
@@ -159,6 +162,9 @@ public slots:
     void Help2Click();
     void CopyURL1Click();
     void GotoWebPage1Click();
+    void ShowSource1Click();
+    void SendFeedback1Click();
+    void About1Click();
     void CopyFileURL1Click();
     void Delete1Click();
     void SelectAll1Click();
@@ -191,6 +197,7 @@ private:
     QWidget *buildOptionRows();
     QWidget *buildLists();
     void connectHandlers();
+    void connectAuxiliaryCommands();
 
     void FormCreate(const StartUpPaths &paths);
     void loadSettings();
