@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace pellucor;
@@ -469,4 +470,49 @@ TEST(Downloader, LeftoversAreRemovedEvenWhenNoFileIsSaved) {
     download.run();
     EXPECT_TRUE(download.outEntries().isEmpty()) << download.outEntries().join(" ").toStdString();
     EXPECT_EQ(download.failed, 1);
+}
+
+TEST(Downloader, HostileAddressesSaveInsideTheFolderOnly) {
+    // Any path gets a body, whatever the client made of the dots in it.
+    httplib::Server any;
+    any.Get(".*", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content(std::string(1500, 'h'), "application/octet-stream");
+    });
+    const int port = any.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { any.listen_after_bind(); });
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const QString a300(300, QLatin1Char('a'));
+    struct Case {
+        QString path;
+        QString savedAs;
+    };
+    const Case cases[] = {
+        {"/../../escaped.pdf", "escaped.pdf"},
+        {"/a/..", "...jpg"},
+        {"/%2e%2e/", ".jpg"},
+        {"/%2e%2e", "%2e%2e.jpg"},
+        {"/..%2F..%2Fescaped.pdf", "..%2F..%2Fescaped.pdf"},
+        {"/..\\..\\escaped.pdf", ".._.._escaped.pdf"},
+        {"/CON", "CON.jpg"},
+        {"/" + a300 + ".pdf", QString(251, QLatin1Char('a')) + ".pdf"},
+        {"/" + a300 + ".pdf?again", QString(251, QLatin1Char('a')).chopped(4) + " (1).pdf"},
+    };
+    Download download;
+    for (const Case &c : cases)
+        download.add(base + c.path);
+    download.run();
+    any.stop();
+    serving.join();
+
+    QStringList expected;
+    for (const Case &c : cases) {
+        expected.append(c.savedAs);
+        EXPECT_EQ(ReadFile(download.out(c.savedAs)), QByteArray(1500, 'h'))
+            << c.path.left(40).toStdString();
+    }
+    expected.sort();
+    EXPECT_EQ(download.outEntries(), expected);
+    EXPECT_EQ(Entries(download.dir.path()), QStringList{"out"}); // nothing beside the folder
+    EXPECT_TRUE(download.host.errors.isEmpty()) << download.host.errors.join("; ").toStdString();
 }
