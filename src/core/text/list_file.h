@@ -10,8 +10,9 @@ namespace pellucor {
 // every line (the last included).
 QByteArray EncodeListFile(const QStringList &lines);
 
-// Writes lines to path in that format, replacing the file as a whole. Raises Error with a
-// message naming the file when it cannot be written.
+// Writes lines to path in that format, replacing the file as a whole: until the new file is
+// complete on disk the old one stays as it was, and a failed write leaves nothing behind.
+// Raises Error with a message naming the file and the system's reason when it cannot.
 void WriteListFile(const QString &path, const QStringList &lines);
 
 // Reads a list of addresses: UTF-8 with or without a byte order mark, one entry per line
