@@ -289,16 +289,15 @@ TEST(CliDownload, TheNextRunRemovesWhatAKilledRunLeftBehind) {
     const auto partial = [&] {
         return Entries(out).filter(QRegularExpression("^\\.pellucor-[0-9a-f]{16}\\.part$"));
     };
-    CliRun run = RunCli(
-        {"download", "-q", "--to", out, "--ext", "pdf", "-"},
-        EncodeListFile({server.url("/a.pdf"), server.url("/b.pdf")}),
-        [&](qint64 pid, const std::function<QByteArray()> &readErr) {
-            // Killed while the second file arrives: no chance to clean up. (Reading lets the
-            // list reach the process's standard input.)
-            for (int i = 0; i < 200 && partial().isEmpty(); ++i)
-                readErr();
-            ::kill(pid_t(pid), SIGKILL);
-        });
+    // Killed while the second file arrives: no chance to clean up. (Reading lets the list
+    // reach the process's standard input.)
+    const auto killMidFile = [&](qint64 pid, const std::function<QByteArray()> &readErr) {
+        for (int i = 0; i < 200 && partial().isEmpty(); ++i)
+            readErr();
+        ::kill(pid_t(pid), SIGKILL);
+    };
+    CliRun run = RunCli({"download", "-q", "--to", out, "--ext", "pdf", "-"},
+                        EncodeListFile({server.url("/a.pdf"), server.url("/b.pdf")}), killMidFile);
     EXPECT_EQ(run.exitCode, -1) << run.err.toStdString();
     ASSERT_EQ(partial().size(), 1) << Entries(out).join(" ").toStdString();
     EXPECT_EQ(Entries(out).size(), 2); // a.pdf and the leftover

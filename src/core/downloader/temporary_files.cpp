@@ -38,10 +38,9 @@ bool RemoveIfStale(const QString &path, const timespec &runStart) {
     struct stat named {};
     // A download in progress holds the lock; its age says nothing, as a stalled transfer does
     // not touch its file.
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        Before(opened.st_mtim, runStart) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(encoded.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino)
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && Before(opened.st_mtim, runStart) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(encoded.constData(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
         removed = ::unlink(encoded.constData()) == 0;
     ::close(fd);
     return removed;
@@ -71,10 +70,10 @@ bool LockTemporaryFile(int fd) {
 int RemoveStaleTemporaryFiles(const QString &folder, const timespec &runStart) {
     int removed = 0;
     // One pass over the folder's names; only ours are looked at further.
-    const QStringList names = QDir(folder).entryList(
-        {kPrefix + QLatin1Char('*') + kSuffix},
-        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::NoSort);
+    const QStringList names = QDir(folder).entryList({kPrefix + QLatin1Char('*') + kSuffix},
+                                                     QDir::Files | QDir::Dirs | QDir::Hidden |
+                                                         QDir::System | QDir::NoDotAndDotDot,
+                                                     QDir::NoSort);
     for (const QString &name : names) {
         if (IsTemporaryFileName(name) && RemoveIfStale(PathInFolder(folder, name), runStart))
             ++removed;

@@ -17,8 +17,8 @@ namespace pellucor {
 namespace {
 
 [[noreturn]] void Fail(const char *what, const QString &path, int error) {
-    throw Error(QStringLiteral("%1 \"%2\". %3")
-                    .arg(QLatin1String(what), path, qt_error_string(error)));
+    throw Error(
+        QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), path, qt_error_string(error)));
 }
 
 bool WriteAll(int fd, const char *data, qsizetype size) {

@@ -45,9 +45,8 @@ extern "C" int fsync(int fd) {
     using Fsync = int (*)(int);
     static const auto real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
     char link[PATH_MAX] = {};
-    const ssize_t size =
-        readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), link,
-                 sizeof link - 1);
+    const ssize_t size = readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(),
+                                  link, sizeof link - 1);
     struct stat info {};
     if (size > 0 && fstat(fd, &info) == 0) {
         const QString path = QFile::decodeName(QByteArray(link, int(size)));
@@ -131,6 +130,8 @@ TEST_F(SyncedDownload, AFailedSyncIsAFailedFileAndLeavesNothing) {
     run();
 
     EXPECT_EQ(Entries(out), QStringList{"b.pdf"});
-    EXPECT_EQ(host.errors, QStringList{QStringLiteral("Cannot write file \"%1/a.pdf\". %2")
-                                           .arg(out, qt_error_string(EIO))});
+    EXPECT_EQ(
+        host.errors,
+        QStringList{
+            QStringLiteral("Cannot write file \"%1/a.pdf\". %2").arg(out, qt_error_string(EIO))});
 }

@@ -412,12 +412,16 @@ TEST(Downloader, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     ASSERT_TRUE(QDir().mkpath(out + "sub"));
     const QString dead = ".pellucor-0123456789abcdef.part";
     // Names a user may well have, each as old as the leftover: none is ours.
-    const QStringList similar = {
-        ".pellucor-0123456789ABCDEF.part", ".pellucor-0123456789abcdef.part.txt",
-        "pellucor-0123456789abcdef.part",  ".pellucor-0123456789abcde.part",
-        ".pellucor-0123456789abcdef0.part", ".pellucor-0123456789abcdeg.part",
-        ".pellucor-probe-a1b2c3",           "x.pellucor-0123456789abcdef.part",
-        ".pellucor-.part",                  ".PELLUCOR-0123456789abcdef.part"};
+    const QStringList similar = {".pellucor-0123456789ABCDEF.part",
+                                 ".pellucor-0123456789abcdef.part.txt",
+                                 "pellucor-0123456789abcdef.part",
+                                 ".pellucor-0123456789abcde.part",
+                                 ".pellucor-0123456789abcdef0.part",
+                                 ".pellucor-0123456789abcdeg.part",
+                                 ".pellucor-probe-a1b2c3",
+                                 "x.pellucor-0123456789abcdef.part",
+                                 ".pellucor-.part",
+                                 ".PELLUCOR-0123456789abcdef.part"};
     const QStringList old = QStringList(similar) << dead << "mine.pdf";
     for (const QString &name : old) {
         WriteFile(download.out(name), "old");
@@ -448,8 +452,9 @@ TEST(Downloader, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     download.run();
     ::close(liveFd);
 
-    QStringList expected = QStringList(similar)
-                           << newer << live << folder << link << "a.pdf" << "mine.pdf" << "sub";
+    QStringList expected = QStringList(similar) << newer << live << folder << link << "a.pdf"
+                                                << "mine.pdf"
+                                                << "sub";
     expected.sort();
     EXPECT_EQ(download.outEntries(), expected);
     EXPECT_EQ(ReadFile(download.out("mine.pdf")), "old");

@@ -65,7 +65,7 @@ TEST(FileNameFromUrl, FollowsTheNamingRules) {
 
 TEST(FileNameFromUrl, HostileNamesStayValidNamesInsideTheFolder) {
     const QString a300(300, QLatin1Char('a'));
-    const QString e300(300, QChar(0xE9));                    // two bytes each in UTF-8
+    const QString e300(300, QChar(0xE9));                   // two bytes each in UTF-8
     const QString emoji = QString::fromUcs4(U"\U0001F600"); // four bytes, two UTF-16 units
     const QString dots300(300, QLatin1Char('.'));
     struct Case {

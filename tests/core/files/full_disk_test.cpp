@@ -44,7 +44,11 @@ TEST(FullDisk, AFailedListOrSettingsWriteKeepsTheOldFileAndLeavesNothingElse) {
     const Case cases[] = {
         {"list", "size=64k", oldList, 200000, 1,
          QStringLiteral("Cannot write file \"%1\". %2").arg(list, noSpace)},
-        {"list", "size=64k", {}, 200000, 1,
+        {"list",
+         "size=64k",
+         {},
+         200000,
+         1,
          QStringLiteral("Cannot write file \"%1\". %2").arg(list, noSpace)},
         {"list", "nr_inodes=2", oldList, 10, 1,
          QStringLiteral("Cannot create file \"%1\". %2").arg(list, noSpace)},
@@ -60,10 +64,10 @@ TEST(FullDisk, AFailedListOrSettingsWriteKeepsTheOldFileAndLeavesNothingElse) {
     for (const Case &c : cases) {
         const QString kind = QString::fromLatin1(c.kind);
         const QString path = kind == "list" ? list : ini;
-        const std::string label = (kind + " " + c.mountOptions + " " +
-                                   QString::number(c.previous.size()) + " " +
-                                   QString::number(c.bytes))
-                                      .toStdString();
+        const std::string label =
+            (kind + " " + c.mountOptions + " " + QString::number(c.previous.size()) + " " +
+             QString::number(c.bytes))
+                .toStdString();
         QProcess process;
         process.start("unshare",
                       {"-m", "sh", "-c",
@@ -79,8 +83,8 @@ TEST(FullDisk, AFailedListOrSettingsWriteKeepsTheOldFileAndLeavesNothingElse) {
 
         EXPECT_EQ(process.exitCode(), c.exitCode) << label << ": " << err.toStdString();
         const bool kept = c.exitCode != 0;
-        const QByteArray left = kept && c.previous.isEmpty() ? QByteArray()
-                                                             : path.section('/', -1).toUtf8() + "\n";
+        const QByteArray left =
+            kept && c.previous.isEmpty() ? QByteArray() : path.section('/', -1).toUtf8() + "\n";
         EXPECT_EQ(out, "left:\n" + left + "content:\n" + (kept ? c.previous : c.content)) << label;
         EXPECT_EQ(err, c.error.isEmpty() ? QByteArray() : c.error.toUtf8() + "\n") << label;
     }

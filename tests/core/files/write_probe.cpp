@@ -20,8 +20,8 @@ int main(int argc, char **argv) {
     const QStringList arguments = app.arguments();
     bool numeric = false;
     const qsizetype bytes = arguments.size() == 4 ? arguments.at(3).toLongLong(&numeric) : 0;
-    if (!numeric || (arguments.at(1) != QLatin1String("list") &&
-                     arguments.at(1) != QLatin1String("ini"))) {
+    if (!numeric ||
+        (arguments.at(1) != QLatin1String("list") && arguments.at(1) != QLatin1String("ini"))) {
         std::fputs("usage: write_probe list|ini PATH BYTES\n", stderr);
         return 2;
     }
@@ -30,8 +30,8 @@ int main(int argc, char **argv) {
         if (arguments.at(1) == QLatin1String("list")) {
             QStringList lines;
             for (qsizetype written = 0; written < bytes; written += 32)
-                lines.append(QStringLiteral("http://site.test/%1.pdf").arg(written, 8, 10,
-                                                                           QLatin1Char('0')));
+                lines.append(QStringLiteral("http://site.test/%1.pdf")
+                                 .arg(written, 8, 10, QLatin1Char('0')));
             pellucor::WriteListFile(path, lines);
         } else {
             pellucor::IniFile(path).write(

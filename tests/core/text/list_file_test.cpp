@@ -53,8 +53,8 @@ TEST(ListFile, ReplacesTheFileThroughALinkKeepingItsPermissions) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("old");
     }
-    ASSERT_TRUE(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner |
-                                                QFile::ReadGroup));
+    ASSERT_TRUE(
+        QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     ASSERT_TRUE(QFile::link(QStringLiteral("real.txt"), link));
 
     WriteListFile(link, {QStringLiteral("http://a.test/")});
