@@ -29,19 +29,23 @@ bool Before(const timespec &a, const timespec &b) {
 
 bool RemoveIfStale(const QString &path, const timespec &runStart) {
     const QByteArray encoded = QFile::encodeName(path);
-    // O_NOFOLLOW: a link with our name is the user's, never followed to what it points at.
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Only a regular file is opened at all: a link with our name is the user's, and a device
+    // or a pipe is no file of ours.
+    struct stat named {};
+    if (::lstat(encoded.constData(), &named) != 0 || !S_ISREG(named.st_mode) ||
+        !Before(named.st_mtim, runStart))
+        return false;
+    // Opened for writing because some file systems (NFS) lock only files open for writing.
+    const int fd =
+        ::open(encoded.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool removed = false;
-    struct stat opened {};
-    struct stat named {};
     // A download in progress holds the lock; its age says nothing, as a stalled transfer does
     // not touch its file.
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && Before(opened.st_mtim, runStart) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(encoded.constData(), &named) == 0 &&
-        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
-        removed = ::unlink(encoded.constData()) == 0;
+    struct stat opened {};
+    const bool stale = ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
+                       opened.st_ino == named.st_ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool removed = stale && ::unlink(encoded.constData()) == 0;
     ::close(fd);
     return removed;
 }

@@ -35,9 +35,10 @@ bool WriteAll(int fd, const char *data, qsizetype size) {
     return true;
 }
 
-// Replaces the file at path with bytes in one step: they go to a new file beside it, which is
-// synced to disk and then renamed over the old one. A full disk or a crash leaves the old file
-// as it was and nothing else; the error names the system's reason, which QSaveFile loses.
+} // namespace
+
+// The bytes go to a new file beside the old one, which is synced to disk and then renamed over
+// it. The error names the system's reason, which QSaveFile loses ("Unknown error").
 void ReplaceFile(const QString &path, const QByteArray &bytes) {
     QFileInfo info(path);
     // A link is written through, as an editor would: the link stays, its target changes.
@@ -86,8 +87,6 @@ void ReplaceFile(const QString &path, const QByteArray &bytes) {
         ::close(folderFd);
     }
 }
-
-} // namespace
 
 QByteArray EncodeListFile(const QStringList &lines) {
     return QByteArray("\xEF\xBB\xBF") + JoinLines(lines).toUtf8();
