@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -276,4 +277,33 @@ TEST(CliDownload, InterruptStopsTheRunAfterTheFileInHand) {
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("1 saved to")) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith("Stopped.\n")) << run.err.toStdString();
+}
+
+TEST(CliDownload, TheNextRunRemovesWhatAKilledRunLeftBehind) {
+    TestServer server;
+    server.bytes("/a.pdf", QByteArray(2000, 'a'), "application/octet-stream");
+    server.slow("/b.pdf", 8 << 20, 16 << 10, 50); // far longer than the test waits
+    server.bytes("/c.pdf", QByteArray(2000, 'c'), "application/octet-stream");
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    const auto partial = [&] {
+        return Entries(out).filter(QRegularExpression("^\\.pellucor-[0-9a-f]{16}\\.part$"));
+    };
+    // Killed while the second file arrives: no chance to clean up. (Reading lets the list
+    // reach the process's standard input.)
+    const auto killMidFile = [&](qint64 pid, const std::function<QByteArray()> &readErr) {
+        for (int i = 0; i < 200 && partial().isEmpty(); ++i)
+            readErr();
+        ::kill(pid_t(pid), SIGKILL);
+    };
+    CliRun run = RunCli({"download", "-q", "--to", out, "--ext", "pdf", "-"},
+                        EncodeListFile({server.url("/a.pdf"), server.url("/b.pdf")}), killMidFile);
+    EXPECT_EQ(run.exitCode, -1) << run.err.toStdString();
+    ASSERT_EQ(partial().size(), 1) << Entries(out).join(" ").toStdString();
+    EXPECT_EQ(Entries(out).size(), 2); // a.pdf and the leftover
+
+    run = RunCli({"download", "-q", "--to", out, "--ext", "pdf", "-"},
+                 EncodeListFile({server.url("/c.pdf")}));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Entries(out), QStringList({"a.pdf", "c.pdf"}));
 }

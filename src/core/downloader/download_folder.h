@@ -14,6 +14,10 @@ bool IsExistingFolder(const QString &path);
 // Creates folder with every missing parent; true when it exists afterwards.
 bool MakeFolder(const QString &folder);
 
+// Flushes folder's entries to disk, so a name just given lasts through a power cut. Best effort:
+// some file systems cannot sync a folder, and the file under the name is complete either way.
+void SyncFolder(const QString &folder);
+
 // folder + "/" + name, with no doubled separator when folder already ends with one.
 QString PathInFolder(const QString &folder, const QString &name);
 

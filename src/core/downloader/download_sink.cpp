@@ -1,6 +1,7 @@
 #include "core/downloader/download_sink.h"
 
 #include "core/downloader/download_folder.h"
+#include "core/downloader/temporary_files.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -32,14 +33,16 @@ bool DownloadSink::open() {
     if (m_fd >= 0)
         return true;
     // A name of our own rather than mkstemp's, so the file gets the usual permissions (0666
-    // less the umask) like any file the user saves; the dot keeps it out of plain listings.
+    // less the umask) like any file the user saves, and a later run can tell it from the user's.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = PathInFolder(
-            m_folder, QStringLiteral(".pellucor-%1.part")
-                          .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        const QString path =
+            PathInFolder(m_folder, TemporaryFileName(QRandomGenerator::global()->generate64()));
         const int fd = ::open(QFile::encodeName(path).constData(),
                               O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            // Held until the file has its name or is gone: another run never removes it as
+            // stale while this one is still on it.
+            LockTemporaryFile(fd);
             m_fd = fd;
             m_temporaryPath = path;
             return true;
@@ -85,28 +88,33 @@ bool DownloadSink::writeOut(const char *data, qsizetype size) {
 bool DownloadSink::finish() {
     if (!open() || !flush())
         return false;
-    const int fd = m_fd;
-    m_fd = -1;
-    // Some file systems report a full disk only when the file is closed.
-    if (::close(fd) != 0 && errno != EINTR)
-        return fail(QStringLiteral("Cannot write file"), errno);
+    // On disk before it may get its name: after a power cut the name holds either nothing or
+    // the whole file. This is also where a full disk shows on file systems that allocate late.
+    while (::fsync(m_fd) != 0) {
+        if (errno != EINTR)
+            return fail(QStringLiteral("Cannot write file"), errno);
+    }
     return true;
 }
 
 QString DownloadSink::commit(const QString &name) {
     const QString path = MoveToFreeName(m_temporaryPath, m_folder, name);
     m_temporaryPath.clear();
+    ::close(m_fd); // the data is already on disk; this only lets go of the lock
+    m_fd = -1;
+    SyncFolder(m_folder); // the new name itself
     return path;
 }
 
 void DownloadSink::discard() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    // Removed before the lock goes with the descriptor, so no other run ever sees it unlocked.
     if (!m_temporaryPath.isEmpty()) {
         ::unlink(QFile::encodeName(m_temporaryPath).constData());
         m_temporaryPath.clear();
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
 }
 

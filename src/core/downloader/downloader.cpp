@@ -4,13 +4,16 @@
 #include "core/downloader/download_folder.h"
 #include "core/downloader/download_sink.h"
 #include "core/downloader/file_naming.h"
+#include "core/downloader/temporary_files.h"
 #include "core/error.h"
 #include "core/net/http_client.h"
 
 namespace pellucor {
 
 TDownloader::TDownloader(CrawlState &state, DownloadHost &host, QObject *parent)
-    : QThread(parent), m_state(state), m_host(host) {}
+    : QThread(parent), m_state(state), m_host(host) {
+    clock_gettime(CLOCK_REALTIME, &m_runStart);
+}
 
 void TDownloader::run() {
     m_failure = FailureMessageOf([this] { DownloadNow(); });
@@ -21,6 +24,8 @@ void TDownloader::run() {
 
 void TDownloader::DownloadNow() {
     m_requests = m_failed = m_saved = m_tooSmall = 0;
+    clock_gettime(CLOCK_REALTIME, &m_runStart);
+    m_cleanedFolders.clear();
     // The loop itself does not poll the stop flag: after a stop the remaining entries are
     // still stepped through, and DownloadFile returns at once for each.
     qsizetype i = 0;
@@ -75,12 +80,22 @@ QString TDownloader::prepareFolder() {
     return location;
 }
 
+void TDownloader::removeLeftovers(const QString &folder) {
+    // A run that was killed could not remove its temporary file; the next download into that
+    // folder does, once per folder and run.
+    if (m_cleanedFolders.contains(folder))
+        return;
+    m_cleanedFolders.insert(folder);
+    RemoveStaleTemporaryFiles(folder, m_runStart);
+}
+
 void TDownloader::DownloadFile(const QString &url) {
     if (m_state.stopRequested.isSet())
         return;
     ++m_requests;
     try {
         const QString folder = prepareFolder();
+        removeLeftovers(folder);
         const QString name = FileNameFromUrl(url, m_state.crawlOptions.FileExtensions);
         bool zlib = false;
         m_host.onMainThread([&] { zlib = m_host.zlibCompression(); });

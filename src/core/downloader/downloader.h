@@ -4,7 +4,10 @@
 #include "core/downloader/download_host.h"
 #include "core/downloader/download_step.h"
 
+#include <QSet>
 #include <QThread>
+
+#include <ctime>
 
 namespace pellucor {
 
@@ -43,6 +46,7 @@ private:
     void IslemTamam();
     bool nextEntry(qsizetype i);
     QString prepareFolder();
+    void removeLeftovers(const QString &folder);
     // Counts a failed file; its message box is shown when Show Errors is on and shown is true.
     void reportFailure(const QString &message, bool shown = true);
 
@@ -50,6 +54,8 @@ private:
     DownloadHost &m_host;
     DownloadStep m_step;
     QString m_failure;
+    timespec m_runStart{};          // temporary files older than this are no download of ours
+    QSet<QString> m_cleanedFolders; // folders already cleared of leftovers in this run
     qint64 m_requests = 0;
     qint64 m_failed = 0;
     qint64 m_saved = 0;

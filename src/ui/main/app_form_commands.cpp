@@ -19,7 +19,6 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace pellucor {
@@ -80,12 +79,9 @@ void TAppForm::Save1Click() {
         return;
     const QString path = chosen->path;
     guarded([&] {
-        // The box is saved as rich text whatever encoding was chosen.
-        QSaveFile file(path);
-        const QByteArray bytes = WriteRtfDocument(startUrlsText());
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw Error(
-                QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+        // The box is saved as rich text whatever encoding was chosen; a full disk leaves the old
+        // file as it was.
+        ReplaceFile(path, WriteRtfDocument(startUrlsText()));
     });
 }
 

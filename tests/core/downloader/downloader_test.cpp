@@ -1,5 +1,6 @@
 #include "core/downloader/download_folder.h"
 #include "core/downloader/downloader.h"
+#include "core/downloader/temporary_files.h"
 #include "recording_download_host.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
@@ -10,9 +11,14 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace pellucor;
 using pellucor::test::ClosingServer;
@@ -65,6 +71,17 @@ struct Download {
     QString out(const QString &name) const { return dir.filePath(QStringLiteral("out/") + name); }
     QStringList outEntries() const { return Entries(dir.filePath(QStringLiteral("out"))); }
 };
+
+// Sets the time an entry (not what a link points at) was last changed, seconds from now.
+void SetAge(const QString &path, int secondsFromNow) {
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec += secondsFromNow;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW),
+              0)
+        << path.toStdString();
+}
 
 QString Activity(const QString &url, int k, int n) {
     return QStringLiteral("Downloading %1... (%2 / %3)").arg(url).arg(k).arg(n);
@@ -379,4 +396,128 @@ TEST(Downloader, ALargeBodyArrivesIntactWithProgress) {
     EXPECT_EQ(download.outEntries(), QStringList{"large.pdf"});
     EXPECT_EQ(lastReceived.load(), body.size());
     EXPECT_EQ(lastExpected.load(), body.size());
+}
+
+TEST(TemporaryFileName, MatchesItsOwnNamesOnly) {
+    EXPECT_EQ(TemporaryFileName(0xabc), ".pellucor-0000000000000abc.part");
+    for (const quint64 id : {quint64(0), quint64(0x0123456789abcdef), ~quint64(0)})
+        EXPECT_TRUE(IsTemporaryFileName(TemporaryFileName(id))) << id;
+}
+
+TEST(Downloader, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
+    TestServer server;
+    server.bytes("/a.pdf", Body(2000), "application/octet-stream");
+    Download download;
+    const QString out = download.out(QString());
+    ASSERT_TRUE(QDir().mkpath(out + "sub"));
+    const QString dead = ".pellucor-0123456789abcdef.part";
+    // Names a user may well have, each as old as the leftover: none is ours.
+    const QStringList similar = {".pellucor-0123456789ABCDEF.part",
+                                 ".pellucor-0123456789abcdef.part.txt",
+                                 "pellucor-0123456789abcdef.part",
+                                 ".pellucor-0123456789abcde.part",
+                                 ".pellucor-0123456789abcdef0.part",
+                                 ".pellucor-0123456789abcdeg.part",
+                                 ".pellucor-probe-a1b2c3",
+                                 "x.pellucor-0123456789abcdef.part",
+                                 ".pellucor-.part",
+                                 ".PELLUCOR-0123456789abcdef.part"};
+    const QStringList old = QStringList(similar) << dead << "mine.pdf";
+    for (const QString &name : old) {
+        WriteFile(download.out(name), "old");
+        SetAge(download.out(name), -3600);
+    }
+    // Our pattern, but not a dead run's file: one newer than the run, one a live download
+    // holds, a folder, a link to the user's file, and one in a subfolder.
+    const QString newer = ".pellucor-1111111111111111.part";
+    WriteFile(download.out(newer), "newer");
+    SetAge(download.out(newer), 3600);
+    const QString live = ".pellucor-2222222222222222.part";
+    WriteFile(download.out(live), "live");
+    SetAge(download.out(live), -3600);
+    const int liveFd = ::open(QFile::encodeName(download.out(live)).constData(), O_RDONLY);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+    const QString folder = ".pellucor-3333333333333333.part";
+    ASSERT_TRUE(QDir().mkpath(download.out(folder)));
+    WriteFile(download.out(folder + "/inside"), "x");
+    SetAge(download.out(folder), -3600);
+    const QString link = ".pellucor-4444444444444444.part";
+    ASSERT_TRUE(QFile::link(download.out("mine.pdf"), download.out(link)));
+    SetAge(download.out(link), -3600);
+    WriteFile(download.out("sub/" + dead), "old");
+    SetAge(download.out("sub/" + dead), -3600);
+
+    download.add(server.url("/a.pdf"));
+    download.run();
+    ::close(liveFd);
+
+    QStringList expected = QStringList(similar) << newer << live << folder << link << "a.pdf"
+                                                << "mine.pdf"
+                                                << "sub";
+    expected.sort();
+    EXPECT_EQ(download.outEntries(), expected);
+    EXPECT_EQ(ReadFile(download.out("mine.pdf")), "old");
+    EXPECT_EQ(ReadFile(download.out(folder + "/inside")), "x");
+    EXPECT_EQ(ReadFile(download.out("sub/" + dead)), "old");
+    EXPECT_EQ(download.saved, 1);
+}
+
+TEST(Downloader, LeftoversAreRemovedEvenWhenNoFileIsSaved) {
+    // The clearing belongs to the download into the folder, not to a successful one.
+    TestServer server;
+    Download download;
+    ASSERT_TRUE(QDir().mkpath(download.out(QString())));
+    const QString dead = download.out(".pellucor-00000000deadbeef.part");
+    WriteFile(dead, "old");
+    SetAge(dead, -60);
+    download.add(server.url("/missing.pdf"));
+    download.run();
+    EXPECT_TRUE(download.outEntries().isEmpty()) << download.outEntries().join(" ").toStdString();
+    EXPECT_EQ(download.failed, 1);
+}
+
+TEST(Downloader, HostileAddressesSaveInsideTheFolderOnly) {
+    // Any path gets a body, whatever the client made of the dots in it.
+    httplib::Server any;
+    any.Get(".*", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content(std::string(1500, 'h'), "application/octet-stream");
+    });
+    const int port = any.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { any.listen_after_bind(); });
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const QString a300(300, QLatin1Char('a'));
+    struct Case {
+        QString path;
+        QString savedAs;
+    };
+    const Case cases[] = {
+        {"/../../escaped.pdf", "escaped.pdf"},
+        {"/a/..", "...jpg"},
+        {"/%2e%2e/", ".jpg"},
+        {"/%2e%2e", "%2e%2e.jpg"},
+        {"/..%2F..%2Fescaped.pdf", "..%2F..%2Fescaped.pdf"},
+        {"/..\\..\\escaped.pdf", ".._.._escaped.pdf"},
+        {"/CON", "CON.jpg"},
+        {"/" + a300 + ".pdf", QString(251, QLatin1Char('a')) + ".pdf"},
+        {"/" + a300 + ".pdf?again", QString(251, QLatin1Char('a')).chopped(4) + " (1).pdf"},
+    };
+    Download download;
+    for (const Case &c : cases)
+        download.add(base + c.path);
+    download.run();
+    any.stop();
+    serving.join();
+
+    QStringList expected;
+    for (const Case &c : cases) {
+        expected.append(c.savedAs);
+        EXPECT_EQ(ReadFile(download.out(c.savedAs)), QByteArray(1500, 'h'))
+            << c.path.left(40).toStdString();
+    }
+    expected.sort();
+    EXPECT_EQ(download.outEntries(), expected);
+    EXPECT_EQ(Entries(download.dir.path()), QStringList{"out"}); // nothing beside the folder
+    EXPECT_TRUE(download.host.errors.isEmpty()) << download.host.errors.join("; ").toStdString();
 }

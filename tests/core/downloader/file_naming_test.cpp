@@ -16,7 +16,19 @@ using pellucor::test::Entries;
 using pellucor::test::ReadFile;
 using pellucor::test::WriteFile;
 
-namespace {} // namespace
+namespace {
+
+// What every name the program makes must be: one valid entry inside the download folder.
+void ExpectPlainEntryName(const QString &name, const std::string &label) {
+    EXPECT_FALSE(name.isEmpty()) << label;
+    EXPECT_NE(name, ".") << label;
+    EXPECT_NE(name, "..") << label;
+    EXPECT_FALSE(name.contains(QLatin1Char('/'))) << label;
+    EXPECT_FALSE(name.contains(QChar(0))) << label;
+    EXPECT_LE(QFile::encodeName(name).size(), 255) << label;
+}
+
+} // namespace
 
 TEST(FileNameFromUrl, FollowsTheNamingRules) {
     struct Case {
@@ -44,9 +56,69 @@ TEST(FileNameFromUrl, FollowsTheNamingRules) {
         {"http://s.test/..", "js", "...jpg"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(FileNameFromUrl(QString::fromUtf8(c.url), QString::fromUtf8(c.extensions)),
-                  QString::fromUtf8(c.name))
-            << c.url << " with " << c.extensions;
+        const QString name =
+            FileNameFromUrl(QString::fromUtf8(c.url), QString::fromUtf8(c.extensions));
+        EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.url << " with " << c.extensions;
+        ExpectPlainEntryName(name, c.url);
+    }
+}
+
+TEST(FileNameFromUrl, HostileNamesStayValidNamesInsideTheFolder) {
+    const QString a300(300, QLatin1Char('a'));
+    const QString e300(300, QChar(0xE9));                   // two bytes each in UTF-8
+    const QString emoji = QString::fromUcs4(U"\U0001F600"); // four bytes, two UTF-16 units
+    const QString dots300(300, QLatin1Char('.'));
+    struct Case {
+        QString url;
+        QString extensions;
+        QString name;
+    };
+    const Case cases[] = {
+        {"http://s.test/../../etc/passwd", "pdf", "passwd.jpg"},
+        {"http://s.test/a/..", "pdf", "...jpg"},
+        {"http://s.test/a/.", "pdf", "..jpg"},
+        {"http://s.test/%2e%2e/", "pdf", ".jpg"},
+        {"http://s.test/%2e%2e", "pdf", "%2e%2e.jpg"},
+        {"http://s.test/%2e%2e%2f%2e%2e%2fx.pdf", "pdf", "%2e%2e%2f%2e%2e%2fx.pdf"},
+        {"http://s.test/..%2F..%2Fetc%2Fpasswd", "pdf", "..%2F..%2Fetc%2Fpasswd.jpg"},
+        {"http://s.test/..\\..\\x.pdf", "pdf", ".._.._x.pdf"},
+        {"..\\..", "pdf", ".._...jpg"},
+        {"http://s.test/..", ".", "__"},
+        {"http://s.test/.", ".", "..jpg"},
+        {QStringLiteral("http://s.test/a\x01\x1f\n\r\t") + QChar(0) + "b.pdf", "pdf",
+         "a______b.pdf"},
+        {"http://s.test/\x7f.pdf", "pdf", "\x7f.pdf"}, // DEL is a valid character on Linux
+        // Reserved device names elsewhere; ordinary names here, kept as they are.
+        {"http://s.test/CON", "pdf", "CON.jpg"},
+        {"http://s.test/nul.pdf", "pdf", "nul.pdf"},
+        {"http://s.test/COM1.txt", "txt", "COM1.txt"},
+        // Names of dots or blanks only: hidden or blank-led, but valid names.
+        {"http://s.test/....", "pdf", ".....jpg"},
+        {"http://s.test/   ", "pdf", "   .jpg"},
+        {"http://s.test/ . ", "pdf", " . .jpg"},
+        // Too long for the file system: cut before the extension, never inside a character.
+        {"http://s.test/" + a300 + ".pdf", "pdf", QString(251, QLatin1Char('a')) + ".pdf"},
+        {"http://s.test/" + a300, "pdf", QString(251, QLatin1Char('a')) + ".jpg"},
+        {"http://s.test/" + a300 + ".pdf?x=1", "pdf", QString(251, QLatin1Char('a')) + ".pdf"},
+        {"http://s.test/" + e300 + ".pdf", "pdf", QString(125, QChar(0xE9)) + ".pdf"},
+        {"http://s.test/" + emoji.repeated(100) + ".pdf", "pdf", emoji.repeated(62) + ".pdf"},
+        {"http://s.test/" + dots300, "pdf", QString(251, QLatin1Char('.')) + ".jpg"},
+        {"http://s.test/x." + a300, a300, "x." + QString(253, QLatin1Char('a'))},
+        // Exactly as long as allowed: kept whole.
+        {"http://s.test/" + QString(251, QLatin1Char('b')) + ".pdf", "pdf",
+         QString(251, QLatin1Char('b')) + ".pdf"},
+    };
+    for (const Case &c : cases) {
+        const std::string label = c.url.left(60).toStdString();
+        const QString name = FileNameFromUrl(c.url, c.extensions);
+        EXPECT_EQ(name, c.name) << label;
+        ExpectPlainEntryName(name, label);
+        // However the name is numbered, it stays valid and keeps its extension.
+        for (const qint64 k : {1LL, 10LL, 9223372036854775807LL}) {
+            const QString numbered = NumberedFileName(name, k);
+            ExpectPlainEntryName(numbered, label);
+            EXPECT_TRUE(numbered.contains(QStringLiteral(" (%1)").arg(k))) << label;
+        }
     }
 }
 
@@ -76,6 +148,9 @@ TEST(NumberedFileName, PutsTheNumberBeforeTheLastExtension) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(NumberedFileName(QString::fromUtf8(c.name), c.k), QString::fromUtf8(c.numbered));
+    // The longest name gives up the end of its stem to the number.
+    EXPECT_EQ(NumberedFileName(QString(251, QLatin1Char('a')) + ".pdf", 12),
+              QString(246, QLatin1Char('a')) + " (12).pdf");
 }
 
 TEST(FileSizeOf, SizeOfAnyEntryOrMinusOne) {

@@ -1,0 +1,137 @@
+// A test program of its own: it puts its own fsync in front of the C library's, to see when the
+// download syncs what, and to make a sync fail as a failing disk would.
+
+#include "core/downloader/downloader.h"
+#include "recording_download_host.h"
+#include "support/qt_printers.h"
+#include "support/test_files.h"
+#include "support/test_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pellucor;
+using pellucor::test::Entries;
+using pellucor::test::ReadFile;
+using pellucor::test::RecordingDownloadHost;
+using pellucor::test::TestServer;
+
+namespace {
+
+struct SyncCall {
+    QString path;        // what the descriptor named at the time
+    bool folder = false; // a folder rather than a file
+    bool targetExisted = false;
+};
+
+std::mutex g_mutex;
+QString g_watched; // only syncs below this folder are recorded
+QString g_target;  // the name the file is meant to get
+QList<SyncCall> g_calls;
+int g_failFileSyncs = 0; // so many file syncs fail with EIO
+
+} // namespace
+
+extern "C" int fsync(int fd) {
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    char link[PATH_MAX] = {};
+    const ssize_t size = readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(),
+                                  link, sizeof link - 1);
+    struct stat info {};
+    if (size > 0 && fstat(fd, &info) == 0) {
+        const QString path = QFile::decodeName(QByteArray(link, int(size)));
+        std::lock_guard lock(g_mutex);
+        if (!g_watched.isEmpty() && path.startsWith(g_watched)) {
+            const bool folder = S_ISDIR(info.st_mode);
+            g_calls.append({path, folder, QFileInfo::exists(g_target)});
+            if (!folder && g_failFileSyncs > 0) {
+                --g_failFileSyncs;
+                errno = EIO;
+                return -1;
+            }
+        }
+    }
+    return real(fd);
+}
+
+namespace {
+
+struct SyncedDownload : ::testing::Test {
+    TestServer server;
+    QTemporaryDir dir;
+    CrawlState state;
+    RecordingDownloadHost host;
+    QString out;
+
+    void SetUp() override {
+        out = QDir(dir.path()).canonicalPath() + "/out";
+        ASSERT_TRUE(QDir().mkpath(out));
+        state.crawlOptions.FileExtensions = QStringLiteral("pdf");
+        state.crawlOptions.ConnectionTimeout = 2000;
+        state.crawlOptions.ResponseTimeout = 2000;
+        host.location = out;
+        host.minimum = 0;
+        std::lock_guard lock(g_mutex);
+        g_watched = out;
+        g_target = out + "/a.pdf";
+        g_calls.clear();
+        g_failFileSyncs = 0;
+    }
+    void TearDown() override {
+        std::lock_guard lock(g_mutex);
+        g_watched.clear();
+    }
+    void run() {
+        TDownloader downloader(state, host);
+        downloader.start();
+        downloader.wait();
+        EXPECT_EQ(downloader.failureMessage(), QString());
+    }
+};
+
+} // namespace
+
+TEST_F(SyncedDownload, TheFileIsOnDiskBeforeItHasItsNameAndTheNameAfter) {
+    server.bytes("/a.pdf", QByteArray(5000, 'a'), "application/octet-stream");
+    state.fileList.append(server.url("/a.pdf"), true);
+    run();
+
+    EXPECT_EQ(ReadFile(out + "/a.pdf"), QByteArray(5000, 'a'));
+    std::lock_guard lock(g_mutex);
+    ASSERT_EQ(g_calls.size(), 2);
+    EXPECT_FALSE(g_calls[0].folder);
+    EXPECT_TRUE(QFileInfo(g_calls[0].path).fileName().startsWith(".pellucor-"))
+        << g_calls[0].path.toStdString();
+    EXPECT_FALSE(g_calls[0].targetExisted);
+    EXPECT_TRUE(g_calls[1].folder);
+    EXPECT_EQ(g_calls[1].path, out);
+    EXPECT_TRUE(g_calls[1].targetExisted);
+}
+
+TEST_F(SyncedDownload, AFailedSyncIsAFailedFileAndLeavesNothing) {
+    server.bytes("/a.pdf", QByteArray(5000, 'a'), "application/octet-stream");
+    server.bytes("/b.pdf", QByteArray(5000, 'b'), "application/octet-stream");
+    state.fileList.append(server.url("/a.pdf"), true);
+    state.fileList.append(server.url("/b.pdf"), true);
+    {
+        std::lock_guard lock(g_mutex);
+        g_failFileSyncs = 1;
+    }
+    run();
+
+    EXPECT_EQ(Entries(out), QStringList{"b.pdf"});
+    EXPECT_EQ(
+        host.errors,
+        QStringList{
+            QStringLiteral("Cannot write file \"%1/a.pdf\". %2").arg(out, qt_error_string(EIO))});
+}
