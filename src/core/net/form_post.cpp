@@ -1,5 +1,7 @@
 #include "core/net/form_post.h"
 
+#include "core/net/network_library.h"
+
 #include "core/error.h"
 #include "core/net/http_client.h"
 #include "core/net/url_encoding.h"
@@ -118,8 +120,10 @@ QByteArray EncodeFormFields(const QStringList &fields) {
 }
 
 QString PostFormFields(const QString &url, const QStringList &fields, int timeoutMs) {
-    static std::once_flag curlInitialised;
-    std::call_once(curlInitialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    NetworkLibrary::ensure();
+    const NetworkLibrary::Use use;
+    if (!use.granted())
+        throw Error(QStringLiteral("Transfer stopped."));
 
     const bool secure = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     if (!secure && !url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
@@ -194,6 +198,10 @@ QString PostFormFields(const QString &url, const QStringList &fields, int timeou
             CURLMsg *message = curl_multi_info_read(multi.get(), &left);
             code = (message && message->msg == CURLMSG_DONE) ? message->data.result : CURLE_OK;
             break;
+        }
+        if (NetworkLibrary::closing()) {
+            curl_multi_remove_handle(multi.get(), e);
+            throw Error(QStringLiteral("Transfer stopped."));
         }
         if (!post.connected) {
             // Connecting is bounded by the connection time-out alone.

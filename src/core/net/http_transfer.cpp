@@ -150,6 +150,8 @@ struct HttpTransfer::Easy {
 
 HttpTransfer::HttpTransfer(const HttpOptions &options, const QString &url, BodySink &sink)
     : m_options(options), m_sink(sink), m_current(url) {
+    // Set up here, not lazily on some worker thread halfway through a run.
+    NetworkLibrary::ensure();
     m_result.finalUrl = url;
 }
 
@@ -165,7 +167,10 @@ void HttpTransfer::fail(HttpFailure failure, const QString &message) {
 }
 
 bool HttpTransfer::prepare() {
-    NetworkLibrary::ensure();
+    if (!m_use.granted()) {
+        fail(HttpFailure::Stopped, QStringLiteral("Transfer stopped."));
+        return false;
+    }
     if (!IsHttpUrl(m_current)) {
         fail(HttpFailure::InvalidUrl, QStringLiteral("Unsupported address: %1").arg(m_current));
         return false;
@@ -250,6 +255,10 @@ void HttpTransfer::restartReadClock() {
 bool HttpTransfer::stopWanted() {
     if (m_stopped)
         return true;
+    if (NetworkLibrary::closing()) {
+        m_stopped = true;
+        return true;
+    }
     try {
         if (m_options.stopHook && m_options.stopHook())
             m_stopped = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/http_client.h"
+#include "core/net/network_library.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,6 +62,7 @@ private:
     bool stopWanted();
     void fail(HttpFailure failure, const QString &message);
 
+    NetworkLibrary::Use m_use; // first in, last out: the library outlives the handle
     const HttpOptions &m_options;
     BodySink &m_sink;
     QString m_current;
