@@ -57,11 +57,12 @@ bool EndsForward(QChar c) {
 // rest. Moving the gap to an occurrence copies what the search has passed over; the backward
 // scan runs over text that the cut then drops (and the cut only moves the gap's ends); the
 // forward scan likewise. One extension thus costs one pass over the text plus about m
-// characters per candidate. The lower-cased copy is kept in the same layout.
+// characters per candidate; the list of extensions is short. The lower-cased copy is kept in
+// the same layout.
 class CutText {
 public:
-    explicit CutText(QString text)
-        : m_text(std::move(text)), m_lower(AsciiLower(m_text)), m_t(m_text.data()),
+    CutText(QString text, QString lower)
+        : m_text(std::move(text)), m_lower(std::move(lower)), m_t(m_text.data()),
           m_l(m_lower.data()), m_end(m_text.size()) {}
 
     qsizetype size() const { return m_gap + (m_end - m_rest); }
@@ -87,6 +88,19 @@ public:
         }
     }
 
+    // Closes the gap by moving the unread text down (usually the shorter part), so that the
+    // next pass reads the whole text from the start.
+    void restart() {
+        const qsizetype n = m_end - m_rest;
+        if (m_rest != m_gap) {
+            std::memmove(m_t + m_gap, m_t + m_rest, n * sizeof(QChar));
+            std::memmove(m_l + m_gap, m_l + m_rest, n * sizeof(QChar));
+        }
+        m_end = m_gap + n;
+        m_gap = 0;
+        m_rest = 0;
+    }
+
     // The first position at or after from where the lower-cased text holds needle, or -1.
     // Positions before the gap are searched only as far as from, which callers keep close.
     qsizetype find(const QString &needle, qsizetype from) const {
@@ -101,7 +115,7 @@ public:
                 return from + j;
             from = m_gap;
         }
-        const qsizetype j = QStringView(m_lower).indexOf(needle, m_rest + (from - m_gap));
+        const qsizetype j = QStringView(m_l, m_end).indexOf(needle, m_rest + (from - m_gap));
         return j < 0 ? -1 : m_gap + (j - m_rest);
     }
 
@@ -123,10 +137,62 @@ private:
     QString m_lower;
     QChar *m_t;
     QChar *m_l;
-    qsizetype m_end;
+    qsizetype m_end; // the unread text is [m_rest, m_end)
     qsizetype m_gap = 0;
     qsizetype m_rest = 0;
 };
+
+// NormalizeLineBreaks(" " + pageText) and its ASCII lower-cased copy, made straight into two
+// buffers instead of through a list of lines: each line, the last included, ends with CR LF;
+// CR, LF and CR LF end a line; a NUL ends the text.
+CutText PreparedText(const QString &pageText) {
+    const char16_t *in = reinterpret_cast<const char16_t *>(pageText.constData());
+    qsizetype end = 0;
+    while (end < pageText.size() && in[end] != 0)
+        ++end;
+    qsizetype length = 1;
+    bool lineOpen = true; // the blank opens the first line
+    for (qsizetype k = 0; k < end; ++k) {
+        if (in[k] == u'\r' || in[k] == u'\n') {
+            if (in[k] == u'\r' && k + 1 < end && in[k + 1] == u'\n')
+                ++k;
+            length += 2;
+            lineOpen = false;
+        } else {
+            ++length;
+            lineOpen = true;
+        }
+    }
+    if (lineOpen)
+        length += 2;
+
+    QString text(length, Qt::Uninitialized);
+    QString lower(length, Qt::Uninitialized);
+    char16_t *t = reinterpret_cast<char16_t *>(text.data());
+    char16_t *l = reinterpret_cast<char16_t *>(lower.data());
+    qsizetype w = 0;
+    const auto put = [&](char16_t c) {
+        t[w] = c;
+        l[w] = (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+        ++w;
+    };
+    put(u' ');
+    for (qsizetype k = 0; k < end; ++k) {
+        if (in[k] == u'\r' || in[k] == u'\n') {
+            if (in[k] == u'\r' && k + 1 < end && in[k + 1] == u'\n')
+                ++k;
+            put(u'\r');
+            put(u'\n');
+        } else {
+            put(in[k]);
+        }
+    }
+    if (lineOpen) {
+        put(u'\r');
+        put(u'\n');
+    }
+    return CutText(std::move(text), std::move(lower));
+}
 
 // Ascending, without regard to letter case, by the default locale's collation; equal entries
 // keep their order. Sort keys are made once per entry instead of collating at every compare.
@@ -134,11 +200,21 @@ void SortForFileList(QStringList &entries) {
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     if (collator.locale().language() == QLocale::C) {
-        // The C collation compares case-folded text directly, which is cheap; its sort keys
-        // would not ignore case.
+        // The C collation compares case-folded text unit by unit; its sort keys would not
+        // ignore case. Addresses of one page share long beginnings, so the equal beginning is
+        // passed over first (equal units fold alike; a high surrogate before the first
+        // difference stays in, as it decides how the unit after it folds).
         std::stable_sort(
-            entries.begin(), entries.end(),
-            [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+            entries.begin(), entries.end(), [&collator](const QString &a, const QString &b) {
+                if (a.isEmpty() || b.isEmpty())
+                    return collator.compare(a, b) < 0;
+                const auto difference = std::mismatch(a.cbegin(), a.cend(), b.cbegin(), b.cend());
+                qsizetype same = difference.first - a.cbegin();
+                if (same > 0 && a.at(same - 1).isHighSurrogate())
+                    --same;
+                return QStringView(a).mid(same).compare(QStringView(b).mid(same),
+                                                        Qt::CaseInsensitive) < 0;
+            });
         return;
     }
     std::vector<QCollatorSortKey> keys;
@@ -162,6 +238,46 @@ void SortForFileList(QStringList &entries) {
     entries = std::move(sorted);
 }
 
+bool IsBlankOrControl(const QString &text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0x20; });
+}
+
+// SplitLines(TrimControl(JoinLines(entries))): the entries joined into one text, trimmed of
+// characters up to U+0020 at both ends, split into lines again. Without line breaks or NULs
+// in the entries that comes down to dropping entries made only of such characters at both
+// ends of the list and trimming the outermost of the rest; otherwise the text is built.
+QStringList SplitAndTrim(QStringList entries) {
+    const bool plain = std::none_of(entries.cbegin(), entries.cend(), [](const QString &entry) {
+        return std::any_of(entry.cbegin(), entry.cend(), [](QChar c) {
+            return c.unicode() == u'\r' || c.unicode() == u'\n' || c.unicode() == 0;
+        });
+    });
+    if (!plain)
+        return SplitLines(TrimControl(JoinLines(entries)));
+
+    qsizetype first = 0;
+    qsizetype last = entries.size();
+    while (first < last && IsBlankOrControl(entries.at(first)))
+        ++first;
+    while (last > first && IsBlankOrControl(entries.at(last - 1)))
+        --last;
+    if (first == last)
+        return {};
+    QStringList lines = entries.mid(first, last - first);
+    // Only the outer ends are trimmed: the front of the first entry, the back of the last.
+    QString &front = lines.first();
+    qsizetype blanks = 0;
+    while (front.at(blanks).unicode() <= 0x20)
+        ++blanks;
+    front.remove(0, blanks);
+    QString &back = lines.last();
+    qsizetype kept = back.size();
+    while (back.at(kept - 1).unicode() <= 0x20)
+        --kept;
+    back.truncate(kept);
+    return lines;
+}
+
 } // namespace
 
 QStringList RawFileCandidates(const QString &pageText, const QString &fileExtensions,
@@ -170,14 +286,14 @@ QStringList RawFileCandidates(const QString &pageText, const QString &fileExtens
         return {};
 
     // A blank in front gives the backward scan a limit; all positions below are 0-based.
-    CutText text(NormalizeLineBreaks(QLatin1Char(' ') + pageText));
+    CutText text = PreparedText(pageText);
     QStringList found;
 
     for (const QString &extension : ExtensionTokens(fileExtensions)) {
         if (stop.isSet())
             break;
         const QString needle = QLatin1Char('.') + extension;
-        text.moveGapTo(0);
+        text.restart();
         qsizetype from = 0;
         while (!stop.isSet()) {
             const qsizetype i = text.find(needle, from);
@@ -214,7 +330,7 @@ QStringList ResolveFileCandidates(const QStringList &raw, const QString &pageUrl
         resolved.append(ResolveLink(candidate, pageUrl));
 
     // A resolved candidate that ran across line breaks becomes several entries here.
-    const QStringList lines = SplitLines(TrimControl(JoinLines(resolved)));
+    const QStringList lines = SplitAndTrim(std::move(resolved));
 
     QStringList unique;
     QSet<QString> seen;

@@ -304,6 +304,8 @@ TEST(ScanDifferential, HandPickedJoinsAndEnds) {
         // Lines that the locale's collation ignores wholly, next to an empty line.
         {u"\"\r\n\u0001\r\n\r\nx.pdf\""sv, u"pdf"sv},
         {u"\"\r\n\u200B\r\n\r\n\u00AD\r\nx.pdf\""sv, u"pdf"sv},
+        // Equal up to astral letters that differ only in case (U+10400, U+10428).
+        {u"\"a\U00010400b.pdf\" \"a\U00010428a.pdf\""sv, u"pdf"sv},
     };
     for (const QLocale &sortLocale : {QLocale::c(), QLocale(QLocale::English)}) {
         DefaultLocale locale{sortLocale};
@@ -318,14 +320,14 @@ TEST(ScanDifferential, HandPickedJoinsAndEnds) {
 
 TEST(ScanDifferential, GeneratedPages) {
     DefaultLocale locale{QLocale::c()};
-    EXPECT_TRUE(RunCases(1, 4000, 60));
-    EXPECT_TRUE(RunCases(100001, 300, 600));
+    EXPECT_TRUE(RunCases(1, 20000, 60));
+    EXPECT_TRUE(RunCases(100001, 1000, 600));
 }
 
 TEST(ScanDifferential, GeneratedPagesSortedByOtherLocales) {
     for (const char *name : {"en_US", "de_DE", "sv_SE", "tr_TR", "ja_JP"}) {
         DefaultLocale locale{QLocale(QString::fromLatin1(name))};
-        EXPECT_TRUE(RunCases(200001, 400, 60)) << name;
+        EXPECT_TRUE(RunCases(200001, 1000, 60)) << name;
     }
 }
 
