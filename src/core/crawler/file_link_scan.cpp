@@ -47,11 +47,13 @@ bool EndsForward(QChar c) {
 // g). After the cut, an occurrence that starts more than m - 1 characters before s (m being the
 // length of "." + extension) lies wholly in the unchanged text before s and would have started
 // before i, so there is none; the next search begins m - 1 characters before the cut and
-// finds, in the rule's order, any occurrence the join creates. Such joins happen only for
-// unusual extensions: one holding the delimiter left before the cut (" ' ( =, as in the
-// extension a"b, where ...x.a"[cut]b... joins into a new ".a"b"), one whose own forward
-// delimiter stops the scan inside it, or one holding a dot (tar.gz, where a run of dots and
-// extensions can overlap). The differential test against the literal rule covers these.
+// finds, in the rule's order, any occurrence the join creates. A join can create one only when
+// "." + extension holds the character left before the cut (" ' ( =) directly followed by the
+// one after it (" ' ) >, or the final CR LF): with the extension a=", the text .a=x.a=" loses
+// the candidate x.a= and joins into a new .a=". Occurrences that overlap one another (an
+// extension with a dot, such as tar.gz, or one whose own " ' ) > ends the forward scan inside
+// it) need nothing more: whatever of them lies in the cut is gone, and the rest is searched
+// again like any text. The differential test against the literal rule covers these cases.
 //
 // The text is a gap buffer: the kept text T[0, gap) at the front, then a gap, then the unread
 // rest. Moving the gap to an occurrence copies what the search has passed over; the backward
