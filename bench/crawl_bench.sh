@@ -84,6 +84,24 @@ free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
 }
 
+# log_counts EXTS: sets log_result to the page, file and other requests in the documentation
+# server's log since the last call ("/" and .html are pages; a path ending in one of EXTS,
+# query aside, a file).
+log_seen=0
+log_result=""
+log_counts() {
+  local total
+  total=$(grep -ac '"GET ' "$work/docs.log" || true)
+  log_result="$(grep -a '"GET ' "$work/docs.log" | tail -n +"$((log_seen + 1))" | awk -v exts="$1" '
+    BEGIN { n = split(exts, e, " ") }
+    { path = $7; sub(/[?#].*/, "", path); kind = "other"
+      if (path ~ /\/$/ || path ~ /\.html$/) kind = "page"
+      for (i = 1; i <= n; i++) if (substr(path, length(path) - length(e[i])) == "." e[i]) kind = "file"
+      count[kind]++ }
+    END { printf "%d/%d/%d", count["page"], count["file"], count["other"] }')"
+  log_seen=$total
+}
+
 default_ignore="css ico jpg jpeg png gif bmp svg tif tiff webp js exe zip rar 7z apk dmg pdf doc docx xls xlsx ppt pptx"
 has_connections=0
 if "$cli" crawl --help 2>&1 | grep -q -- --connections; then has_connections=1; fi
@@ -117,7 +135,10 @@ crawl() {
   local wall rss_kib
   read -r wall rss_kib < <(tail -1 "$work/time")
   local requests="-"
-  if [ -n "$stats_url" ]; then
+  if [[ "$stats_url" == log:* ]]; then
+    log_counts "$exts"
+    requests="$log_result"
+  elif [ -n "$stats_url" ]; then
     requests="$(wget -q -O - "$stats_url" | tr ' ' '/')"
   fi
   local check="ok"
@@ -178,10 +199,12 @@ stop_server
 # 2. The Python documentation.
 echo "Python 3.11 documentation from $docs" >&2
 port="$(free_port)"
-python3 -m http.server --bind 127.0.0.1 --directory "$docs" "$port" >/dev/null 2>&1 &
+: >"$work/docs.log"
+python3 -m http.server --bind 127.0.0.1 --directory "$docs" "$port" >/dev/null 2>>"$work/docs.log" &
 server_pid=$!
 wait_for_port 127.0.0.1 "$port"
-run_site python-docs "http://127.0.0.1:$port/" "png js css txt" ""
+log_counts ""
+run_site python-docs "http://127.0.0.1:$port/" "png js css txt" "log:$work/docs.log"
 stop_server
 
 python3 - "$results" "$pages" "$delay_ms" <<'PY'
@@ -197,12 +220,14 @@ for site in ("generated", "python-docs"):
     base = (float(mine[0][2]), int(mine[0][3])) if mine else None
     for r in (r for r in rows if r[0] == site):
         wall, rss = float(r[2]), int(r[3])
-        ratio_t = "%.2f" % (wall / base[0]) if base and base[0] > 0 else "-"
-        ratio_m = "%.2f" % (rss / base[1]) if base and base[1] > 0 else "-"
+        ratio_t = "%.3g" % (wall / base[0]) if base and base[0] > 0 else "-"
+        ratio_m = "%.3g" % (rss / base[1]) if base and base[1] > 0 else "-"
         print("%-28s %-28s %9.2f %9.1f %8s %8s  %-16s %-14s %s" % (
             labels[site], r[1], wall, rss / 1024, ratio_t, ratio_m, r[4], r[5], r[6]))
 print()
 print("time x and memory x: the tool's wall time and peak memory divided by pellucor-cli's.")
-print("requests p/f/o: page, file and other requests the generated site answered during the run.")
+print("requests p/f/o: page, file and other requests the server answered during the run (for the")
+print("documentation counted from its log: a file is a path ending in a listed extension, query aside).")
+print("URLs/files: the lines of pellucor-cli's URL List and File List.")
 PY
 cat "$notes"
