@@ -7,7 +7,7 @@ packages=(
   cmake g++ pkg-config make
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-svg-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libpcre2-dev libpsl-dev publicsuffix
-  libcpp-httplib-dev libgtest-dev
+  libcpp-httplib-dev libgtest-dev libbenchmark-dev
   openssl ca-certificates xvfb xauth fonts-dejavu-core libgl-dev
 )
 

@@ -6,9 +6,14 @@
 #include "core/text/line_list.h"
 
 #include <QCollator>
+#include <QCollatorSortKey>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <vector>
 
 namespace pellucor {
 namespace {
@@ -23,6 +28,258 @@ bool EndsForward(QChar c) {
            c == QLatin1Char(')') || c == QLatin1Char('>');
 }
 
+// The rule for file links cuts each candidate T[s, g) out of the text T, normalizes T's line
+// breaks again, lower-cases all of it again and searches from the start again. Done literally
+// that is quadratic in the number of links. Why the cuts below can be made in place instead:
+//
+// T is normalized before the first search: every CR is followed by an LF, every LF follows a
+// CR, there is no NUL, and T ends with CR LF. A cut keeps all of that, with one exception, so
+// normalizing after a cut changes nothing else:
+// - T[s - 1] is the blank put in front or a backward delimiter (" ' ( =), never a CR: the cut
+//   never parts a CR LF pair on its left, and T[s] is never an LF.
+// - T[g] is a forward delimiter (blank " ' ) >), never an LF, so T[g - 1] is never a CR, unless
+//   the forward scan ran to the limit: then T[g] is the final LF and T[g - 1] its CR. The cut
+//   takes that CR, the lone LF is left after T[s - 1], and normalizing puts a CR before it
+//   again. Its effect is exactly that of cutting T[s, g - 1) and keeping the final CR LF; the
+//   candidate itself still holds the CR. No lone CR, lone LF or NUL can arise otherwise.
+// What the next search sees: the occurrence at i was the first one in T, so none starts before
+// i. Occurrences that overlap the cut are gone with it (it always holds the dot at i, s <= i <
+// g). After the cut, an occurrence that starts more than m - 1 characters before s (m being the
+// length of "." + extension) lies wholly in the unchanged text before s and would have started
+// before i, so there is none; the next search begins m - 1 characters before the cut and
+// finds, in the rule's order, any occurrence the join creates. A join can create one only when
+// "." + extension holds the character left before the cut (" ' ( =) directly followed by the
+// one after it (" ' ) >, or the final CR LF): with the extension a=", the text .a=x.a=" loses
+// the candidate x.a= and joins into a new .a=". Occurrences that overlap one another (an
+// extension with a dot, such as tar.gz, or one whose own " ' ) > ends the forward scan inside
+// it) need nothing more: whatever of them lies in the cut is gone, and the rest is searched
+// again like any text. The differential test against the literal rule covers these cases.
+//
+// The text is a gap buffer: the kept text T[0, gap) at the front, then a gap, then the unread
+// rest. Moving the gap to an occurrence copies what the search has passed over; the backward
+// scan runs over text that the cut then drops (and the cut only moves the gap's ends); the
+// forward scan likewise. One extension thus costs one pass over the text plus about m
+// characters per candidate; the list of extensions is short. The lower-cased copy is kept in
+// the same layout.
+class CutText {
+public:
+    CutText(QString text, QString lower)
+        : m_text(std::move(text)), m_lower(std::move(lower)), m_t(m_text.data()),
+          m_l(m_lower.data()), m_end(m_text.size()) {}
+
+    qsizetype size() const { return m_gap + (m_end - m_rest); }
+    QChar at(qsizetype k) const { return k < m_gap ? m_t[k] : m_t[m_rest + (k - m_gap)]; }
+
+    void moveGapTo(qsizetype k) {
+        if (k > m_gap) {
+            const qsizetype n = k - m_gap;
+            if (m_rest != m_gap) {
+                std::memmove(m_t + m_gap, m_t + m_rest, n * sizeof(QChar));
+                std::memmove(m_l + m_gap, m_l + m_rest, n * sizeof(QChar));
+            }
+            m_gap += n;
+            m_rest += n;
+        } else if (k < m_gap) {
+            const qsizetype n = m_gap - k;
+            if (m_rest != m_gap) {
+                std::memmove(m_t + m_rest - n, m_t + k, n * sizeof(QChar));
+                std::memmove(m_l + m_rest - n, m_l + k, n * sizeof(QChar));
+            }
+            m_gap -= n;
+            m_rest -= n;
+        }
+    }
+
+    // Closes the gap by moving the unread text down (usually the shorter part), so that the
+    // next pass reads the whole text from the start.
+    void restart() {
+        const qsizetype n = m_end - m_rest;
+        if (m_rest != m_gap) {
+            std::memmove(m_t + m_gap, m_t + m_rest, n * sizeof(QChar));
+            std::memmove(m_l + m_gap, m_l + m_rest, n * sizeof(QChar));
+        }
+        m_end = m_gap + n;
+        m_gap = 0;
+        m_rest = 0;
+    }
+
+    // The first position at or after from where the lower-cased text holds needle, or -1.
+    // Positions before the gap are searched only as far as from, which callers keep close.
+    qsizetype find(const QString &needle, qsizetype from) const {
+        if (from < m_gap) {
+            QString seam;
+            const qsizetype after = std::min(needle.size() - 1, m_end - m_rest);
+            seam.reserve(m_gap - from + after);
+            seam.append(m_l + from, m_gap - from);
+            seam.append(m_l + m_rest, after);
+            const qsizetype j = seam.indexOf(needle);
+            if (j >= 0)
+                return from + j;
+            from = m_gap;
+        }
+        const qsizetype j = QStringView(m_l, m_end).indexOf(needle, m_rest + (from - m_gap));
+        return j < 0 ? -1 : m_gap + (j - m_rest);
+    }
+
+    // T[s, g) and its removal, for s <= gap <= g.
+    QString slice(qsizetype s, qsizetype g) const {
+        QString piece;
+        piece.reserve(g - s);
+        piece.append(m_t + s, m_gap - s);
+        piece.append(m_t + m_rest, g - m_gap);
+        return piece;
+    }
+    void cut(qsizetype s, qsizetype g) {
+        m_rest += g - m_gap;
+        m_gap = s;
+    }
+
+private:
+    QString m_text;
+    QString m_lower;
+    QChar *m_t;
+    QChar *m_l;
+    qsizetype m_end; // the unread text is [m_rest, m_end)
+    qsizetype m_gap = 0;
+    qsizetype m_rest = 0;
+};
+
+// NormalizeLineBreaks(" " + pageText) and its ASCII lower-cased copy, made straight into two
+// buffers instead of through a list of lines: each line, the last included, ends with CR LF;
+// CR, LF and CR LF end a line; a NUL ends the text.
+CutText PreparedText(const QString &pageText) {
+    const char16_t *in = reinterpret_cast<const char16_t *>(pageText.constData());
+    qsizetype end = 0;
+    while (end < pageText.size() && in[end] != 0)
+        ++end;
+    qsizetype length = 1;
+    bool lineOpen = true; // the blank opens the first line
+    for (qsizetype k = 0; k < end; ++k) {
+        if (in[k] == u'\r' || in[k] == u'\n') {
+            if (in[k] == u'\r' && k + 1 < end && in[k + 1] == u'\n')
+                ++k;
+            length += 2;
+            lineOpen = false;
+        } else {
+            ++length;
+            lineOpen = true;
+        }
+    }
+    if (lineOpen)
+        length += 2;
+
+    QString text(length, Qt::Uninitialized);
+    QString lower(length, Qt::Uninitialized);
+    char16_t *t = reinterpret_cast<char16_t *>(text.data());
+    char16_t *l = reinterpret_cast<char16_t *>(lower.data());
+    qsizetype w = 0;
+    const auto put = [&](char16_t c) {
+        t[w] = c;
+        l[w] = (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+        ++w;
+    };
+    put(u' ');
+    for (qsizetype k = 0; k < end; ++k) {
+        if (in[k] == u'\r' || in[k] == u'\n') {
+            if (in[k] == u'\r' && k + 1 < end && in[k + 1] == u'\n')
+                ++k;
+            put(u'\r');
+            put(u'\n');
+        } else {
+            put(in[k]);
+        }
+    }
+    if (lineOpen) {
+        put(u'\r');
+        put(u'\n');
+    }
+    return CutText(std::move(text), std::move(lower));
+}
+
+// Ascending, without regard to letter case, by the default locale's collation; equal entries
+// keep their order. Sort keys are made once per entry instead of collating at every compare.
+void SortForFileList(QStringList &entries) {
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    if (collator.locale().language() == QLocale::C) {
+        // The C collation compares case-folded text unit by unit; its sort keys would not
+        // ignore case. Addresses of one page share long beginnings, so the equal beginning is
+        // passed over first (equal units fold alike; a high surrogate before the first
+        // difference stays in, as it decides how the unit after it folds).
+        std::stable_sort(
+            entries.begin(), entries.end(), [&collator](const QString &a, const QString &b) {
+                if (a.isEmpty() || b.isEmpty())
+                    return collator.compare(a, b) < 0;
+                const auto difference = std::mismatch(a.cbegin(), a.cend(), b.cbegin(), b.cend());
+                qsizetype same = difference.first - a.cbegin();
+                if (same > 0 && a.at(same - 1).isHighSurrogate())
+                    --same;
+                return QStringView(a).mid(same).compare(QStringView(b).mid(same),
+                                                        Qt::CaseInsensitive) < 0;
+            });
+        return;
+    }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(entries.size());
+    for (const QString &entry : entries)
+        keys.push_back(collator.sortKey(entry));
+    std::vector<qsizetype> order(entries.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        // The collator puts an empty text before every other, even one it deems equal to it.
+        const bool emptyA = entries.at(a).isEmpty();
+        const bool emptyB = entries.at(b).isEmpty();
+        if (emptyA || emptyB)
+            return emptyA && !emptyB;
+        return keys[a].compare(keys[b]) < 0;
+    });
+    QStringList sorted;
+    sorted.reserve(entries.size());
+    for (const qsizetype i : order)
+        sorted.append(entries.at(i));
+    entries = std::move(sorted);
+}
+
+bool IsBlankOrControl(const QString &text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0x20; });
+}
+
+// SplitLines(TrimControl(JoinLines(entries))): the entries joined into one text, trimmed of
+// characters up to U+0020 at both ends, split into lines again. Without line breaks or NULs
+// in the entries that comes down to dropping entries made only of such characters at both
+// ends of the list and trimming the outermost of the rest; otherwise the text is built.
+QStringList SplitAndTrim(QStringList entries) {
+    const bool plain = std::none_of(entries.cbegin(), entries.cend(), [](const QString &entry) {
+        return std::any_of(entry.cbegin(), entry.cend(), [](QChar c) {
+            return c.unicode() == u'\r' || c.unicode() == u'\n' || c.unicode() == 0;
+        });
+    });
+    if (!plain)
+        return SplitLines(TrimControl(JoinLines(entries)));
+
+    qsizetype first = 0;
+    qsizetype last = entries.size();
+    while (first < last && IsBlankOrControl(entries.at(first)))
+        ++first;
+    while (last > first && IsBlankOrControl(entries.at(last - 1)))
+        --last;
+    if (first == last)
+        return {};
+    QStringList lines = entries.mid(first, last - first);
+    // Only the outer ends are trimmed: the front of the first entry, the back of the last.
+    QString &front = lines.first();
+    qsizetype blanks = 0;
+    while (front.at(blanks).unicode() <= 0x20)
+        ++blanks;
+    front.remove(0, blanks);
+    QString &back = lines.last();
+    qsizetype kept = back.size();
+    while (back.at(kept - 1).unicode() <= 0x20)
+        --kept;
+    back.truncate(kept);
+    return lines;
+}
+
 } // namespace
 
 QStringList RawFileCandidates(const QString &pageText, const QString &fileExtensions,
@@ -31,65 +288,69 @@ QStringList RawFileCandidates(const QString &pageText, const QString &fileExtens
         return {};
 
     // A blank in front gives the backward scan a limit; all positions below are 0-based.
-    QString t = NormalizeLineBreaks(QLatin1Char(' ') + pageText);
-    QString l = AsciiLower(t);
+    CutText text = PreparedText(pageText);
     QStringList found;
 
     for (const QString &extension : ExtensionTokens(fileExtensions)) {
         if (stop.isSet())
             break;
         const QString needle = QLatin1Char('.') + extension;
+        text.restart();
+        qsizetype from = 0;
         while (!stop.isSet()) {
-            const qsizetype i = l.indexOf(needle);
+            const qsizetype i = text.find(needle, from);
             if (i < 0)
                 break;
+            text.moveGapTo(i);
             qsizetype f = i - 1;
-            while (f > 0 && !EndsBackward(t.at(f)))
+            while (f > 0 && !EndsBackward(text.at(f)))
                 --f;
             const qsizetype s = f + 1;
+            const qsizetype last = text.size() - 1;
             qsizetype g = i + 1;
-            while (g < t.size() - 1 && !EndsForward(t.at(g)))
+            while (g < last && !EndsForward(text.at(g)))
                 ++g;
 
-            QString candidate = t.mid(s, g - s);
+            QString candidate = text.slice(s, g);
             candidate.replace(QLatin1String("\\/"), QLatin1String("/"));
             if (!candidate.contains(QLatin1Char('<')) && !candidate.contains(QLatin1Char('>')))
                 found.append(candidate);
 
-            // Cut the candidate out (its delimiters stay) so this occurrence is not met again.
-            t.remove(s, g - s);
-            t = NormalizeLineBreaks(t);
-            l = AsciiLower(t);
+            // Cut the candidate out (its delimiters stay) so this occurrence is not met again;
+            // at the end of the text the final CR stays, as normalizing would put it back.
+            text.cut(s, g == last ? g - 1 : g);
+            from = std::max<qsizetype>(0, s - (needle.size() - 1));
         }
     }
-
     return found;
 }
 
 QStringList ResolveFileCandidates(const QStringList &raw, const QString &pageUrl) {
-    QStringList found;
-    found.reserve(raw.size());
+    QStringList resolved;
+    resolved.reserve(raw.size());
     for (const QString &candidate : raw)
-        found.append(ResolveLink(candidate, pageUrl));
+        resolved.append(ResolveLink(candidate, pageUrl));
+
     // A resolved candidate that ran across line breaks becomes several entries here.
-    const QStringList lines = SplitLines(TrimControl(JoinLines(found)));
+    const QStringList lines = SplitAndTrim(std::move(resolved));
 
     QStringList unique;
+    QSet<QString> seen;
+    seen.reserve(lines.size());
     for (const QString &line : lines) {
-        if (!unique.contains(line, Qt::CaseSensitive))
+        if (!seen.contains(line)) {
+            seen.insert(line);
             unique.append(line);
+        }
     }
-
-    QCollator collator{QLocale()};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(unique.begin(), unique.end(), [&collator](const QString &a, const QString &b) {
-        return collator.compare(a, b) < 0;
-    });
+    SortForFileList(unique);
     return unique;
 }
 
 QStringList FileLinkCandidates(const QString &pageText, const QString &pageUrl,
                                const QString &fileExtensions, const StopRequested &stop) {
+    if (pageText.isEmpty())
+        return {};
     return ResolveFileCandidates(RawFileCandidates(pageText, fileExtensions, stop), pageUrl);
 }
 

@@ -12,15 +12,19 @@ namespace pellucor {
 // JSON with "\/", plain text), resolved against pageUrl, split at line breaks, de-duplicated
 // and sorted without regard to letter case. Candidates that run across a tag are dropped. No
 // HTML is parsed: the rules are deliberately this plain so that addresses in any kind of text
-// are found.
-QStringList FileLinkCandidates(
-    const QString &pageText, const QString &pageUrl, const QString &fileExtensions,
-    const StopRequested &stop);
+// are found. Equals ResolveFileCandidates(RawFileCandidates(...), pageUrl).
+QStringList FileLinkCandidates(const QString &pageText, const QString &pageUrl,
+                               const QString &fileExtensions, const StopRequested &stop);
 
-// The two halves of FileLinkCandidates: the candidates as cut out of the text (not resolved),
-// and their resolution against one page address, split, de-duplicated and sorted.
+// The first half: the candidates of a text in the order they are cut out, with "\/" made "/"
+// and those holding "<" or ">" dropped, not yet resolved. One scan of a text serves every
+// address that text was fetched from. Ends early, with what it has, once stop is set.
 QStringList RawFileCandidates(const QString &pageText, const QString &fileExtensions,
                               const StopRequested &stop);
+
+// The second half: each candidate resolved against pageUrl, then split at line breaks,
+// de-duplicated (the first of equal entries stays) and sorted ascending without regard to
+// letter case by the collation of the default locale.
 QStringList ResolveFileCandidates(const QStringList &raw, const QString &pageUrl);
 
 } // namespace pellucor

@@ -14,11 +14,12 @@ namespace pellucor {
 // "<loc>" entries of what follows the last href of that pass. The attribute must be written
 // with one blank before href and nothing around "="; values go out untrimmed and undecoded; a
 // value whose quote is never closed is offered empty. Sitemap entries are thus offered twice.
-// Both loops end as soon as stop is set.
+// Both loops end as soon as stop is set. Linear in the length of the page.
 void ScanPageLinks(const QString &pageText, const StopRequested &stop,
                    const std::function<void(const QString &link)> &offer);
 
-// Every value ScanPageLinks would offer, in offer order.
+// Every value ScanPageLinks would offer, in the same order, for a caller that offers them
+// itself (and tests stop before each offer). Ends early, like the scan, once stop is set.
 QStringList PageLinks(const QString &pageText, const StopRequested &stop);
 
 } // namespace pellucor
