@@ -48,10 +48,4 @@ QStringList PageLinks(const QString &pageText, const StopRequested &stop) {
     return links;
 }
 
-QStringList PageLinks(const QString &pageText, const StopRequested &stop) {
-    QStringList links;
-    ScanPageLinks(pageText, stop, [&links](const QString &link) { links.append(link); });
-    return links;
-}
-
 } // namespace pellucor
