@@ -41,6 +41,17 @@ void ConsoleCrawlHost::pageCut(const QString &url, qint64 limit) {
             QStringLiteral("Cut at %1 bytes and scanned as far as it got: %2").arg(limit).arg(url));
 }
 
+void ConsoleCrawlHost::decided(const QList<CrawlDecision> &decisions) {
+    if (!m_decisionOutput)
+        return;
+    QByteArray lines;
+    for (const CrawlDecision &decision : decisions) {
+        lines += DecisionLine(decision).toUtf8();
+        lines += '\n';
+    }
+    m_decisionOutput->write(lines);
+}
+
 void ConsoleCrawlHost::endOfRun() {
     m_activity.clear();
     QString summary = QStringLiteral("Total URLs: %1 | Total Files: %2")

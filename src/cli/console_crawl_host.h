@@ -3,6 +3,7 @@
 #include "cli/progress_line.h"
 #include "core/crawler/crawl_host.h"
 
+#include <QIODevice>
 #include <QStringList>
 
 namespace pellucor::cli {
@@ -38,6 +39,9 @@ public:
     void setActivity(const QString &text) override;
     void pageFetched(const QString &url, const QString &error) override;
     void pageCut(const QString &url, qint64 limit) override;
+    void decided(const QList<CrawlDecision> &decisions) override;
+    // Where decided() writes its tab-separated lines; none: nowhere.
+    void setDecisionOutput(QIODevice *output) { m_decisionOutput = output; }
     void endOfRun() override;
 
     qsizetype pagesLoaded() const { return m_loaded; }
@@ -54,6 +58,7 @@ private:
     qsizetype m_loaded = 0;
     qsizetype m_failed = 0;
     QStringList m_cut;
+    QIODevice *m_decisionOutput = nullptr;
     bool m_quiet = false;
     QString m_activity;
 };

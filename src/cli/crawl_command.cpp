@@ -31,6 +31,7 @@ struct CrawlArguments {
     CrawlOptions options;
     QString urlListPath;
     QString fileListPath;
+    QString decisionsPath; // --decisions: "-" for standard output
     bool quiet = false;
     bool download = false; // --download: fetch every file found once the crawl is over
     DownloadSettings downloadSettings;
@@ -91,6 +92,8 @@ CrawlArguments Parse(const QStringList &arguments) {
                                                              defaults::kConnectionsMax));
             else if (name == QLatin1String("--max-page-size"))
                 parsed.options.MaxPageSize = ReadInteger(name, value(), 1, LLONG_MAX);
+            else if (name == QLatin1String("--decisions"))
+                parsed.decisionsPath = value();
             else if (name == QLatin1String("--url-list"))
                 parsed.urlListPath = value();
             else if (name == QLatin1String("--file-list"))
@@ -183,6 +186,9 @@ QString CrawlUsage() {
         "  --url-list FILE              write the URL List (UTF-8 with BOM, CR LF after every "
         "line)\n"
         "  --file-list FILE             write the File List in the same format\n"
+        "  --decisions FILE             write why every link and file was taken or left, one\n"
+        "                               tab-separated line per offer (decision, detail, link\n"
+        "                               as found, resolved link, page); \"-\": standard output\n"
         "                               (default: standard output, one URL per line)\n"
         "  --download DIR               then download every file found into DIR\n"
         "  --min-size BYTES             with --download: Minimum Filesize (default: 1024)\n"
@@ -215,10 +221,26 @@ int RunCrawlCommand(const QStringList &arguments) {
     ConsoleCrawlHost host(parsed.inputs, progress, parsed.quiet);
     StopOnInterrupt(state.stopRequested);
 
+    QFile decisions;
+    if (!parsed.decisionsPath.isEmpty()) {
+        const bool opened = parsed.decisionsPath == QLatin1String("-")
+                                ? decisions.open(stdout, QIODevice::WriteOnly)
+                                : (decisions.setFileName(parsed.decisionsPath),
+                                   decisions.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (!opened) {
+            PrintError(QStringLiteral("Cannot write file \"%1\". %2\n")
+                           .arg(parsed.decisionsPath, decisions.errorString()));
+            return 2;
+        }
+        host.setDecisionOutput(&decisions);
+    }
+
     TCollector collector(state, host);
+    collector.setRecordDecisions(!parsed.decisionsPath.isEmpty());
     collector.start();
     collector.wait();
 
+    decisions.close();
     int exitCode = 0;
     if (!collector.failureMessage().isEmpty()) {
         PrintError(collector.failureMessage() + QLatin1Char('\n'));

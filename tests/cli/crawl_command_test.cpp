@@ -224,3 +224,25 @@ TEST(CliCrawl, CutPagesAndRedirectsToNowhereAreSaid) {
     EXPECT_TRUE(run.err.contains("Redirect without a location")) << run.err.toStdString();
     EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
+
+TEST(CliCrawl, DecisionsAreWrittenOneTabSeparatedLinePerOffer) {
+    TestServer server;
+    server.page(QStringLiteral("/"), QStringLiteral("<a href=\"a.html\">a</a> <a href=\"x.css\">c</a>"
+                                                    " <a href=\"f.pdf\">f</a>"));
+    server.page(QStringLiteral("/a.html"), QStringLiteral("nothing here"));
+    QTemporaryDir dir;
+    const QString decisions = dir.filePath(QStringLiteral("why.tsv"));
+    const QString home = server.url(QStringLiteral("/"));
+    const CliRun run = RunCli({"crawl", "-q", "--ext", "pdf", "--decisions", decisions, home});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString expected = QStringLiteral("admitted\t\t%1\t%1\t\n"
+                                            "file admitted\t\t%1f.pdf\t%1f.pdf\t%1\n"
+                                            "admitted\t\ta.html\t%1a.html\t%1\n"
+                                            "ignored extension\tcss\tx.css\tx.css\t%1\n"
+                                            "ignored extension\tpdf\tf.pdf\tf.pdf\t%1\n")
+                                 .arg(home);
+    EXPECT_EQ(ReadFile(decisions), expected.toUtf8());
+    // The lists are those of a crawl that records nothing.
+    const CliRun plain = RunCli({"crawl", "-q", "--ext", "pdf", home});
+    EXPECT_EQ(run.out, plain.out);
+}

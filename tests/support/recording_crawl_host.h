@@ -26,6 +26,8 @@ public:
     int endOfRunCalls = 0;
     int beeps = 0;
     QStringList cutPages;
+    QList<CrawlDecision> decisions;
+    std::function<void()> onScopeRead; // lets a test act inside an admission step
     std::function<void(const QString &)> onActivity; // lets a test act during the run
 
     void onMainThread(const std::function<void()> &step) override { step(); }
@@ -34,7 +36,12 @@ public:
     QString ignoreUrlsText() override { return ignoreUrlsValue; }
     int startLineCount() override { return int(startLines.size()); }
     QString startLine(int index) override { return startLines.at(index); }
-    ScopeMode scopeMode() override { return scope; }
+    ScopeMode scopeMode() override {
+        if (onScopeRead)
+            onScopeRead();
+        return scope;
+    }
+    void decided(const QList<CrawlDecision> &list) override { decisions += list; }
     qint64 fileLimit() override { return fileLimitValue; }
     void urlListGrew(qsizetype count) override { urlCount = count; }
     void fileListGrew(qsizetype count) override { fileCount = count; }

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace pellucor {
@@ -60,43 +61,73 @@ QStringList UnpackList(const QByteArray &packed) {
 // since both are judged in the same step against the same reference.
 class TCollector::AdmissionBatch {
 public:
-    explicit AdmissionBatch(TCollector &collector) : m_collector(collector) {}
+    explicit AdmissionBatch(TCollector &collector)
+        : m_collector(collector), m_record(collector.m_recordDecisions) {}
     ~AdmissionBatch() = default;
 
     bool holds(const QString &url) const { return m_waiting.contains(url); }
-    void add(const QString &url, const QString &reference) {
-        m_links.append({url, reference});
+    bool recording() const { return m_record; }
+
+    void add(const QString &url, const QString &reference, const CrawlDecision &decision) {
+        m_links.append({url, reference, m_decisions.size()});
         m_waiting.insert(url);
-        if (m_links.size() >= kAdmissionStep)
+        if (m_record)
+            m_decisions.append(decision); // its verdict is given in flush()
+        if (m_links.size() + m_decisions.size() >= kAdmissionStep)
+            flush();
+    }
+    // A refusal decided on the crawl thread, kept in its place among the offers.
+    void refuse(const CrawlDecision &decision) {
+        m_decisions.append(decision);
+        if (m_decisions.size() >= kAdmissionStep)
             flush();
     }
 
     void flush() {
-        if (m_links.isEmpty())
+        if (m_links.isEmpty() && m_decisions.isEmpty())
             return;
         TCollector &c = m_collector;
         c.m_host.onMainThread([&] {
             const qsizetype before = c.m_state.urlList.size();
             const ScopeMode scope = c.m_host.scopeMode();
-            for (const auto &[url, reference] : std::as_const(m_links)) {
-                if (c.m_state.stopRequested.isSet())
-                    break;
-                if (!ScopeAdmits(scope, url, reference))
+            for (const Waiting &link : std::as_const(m_links)) {
+                CrawlDecision *decision = m_record ? &m_decisions[link.decision] : nullptr;
+                if (c.m_state.stopRequested.isSet()) {
+                    if (decision)
+                        decision->kind = DecisionKind::Stopped;
                     continue;
-                c.m_state.urlList.append(url);
-                c.noteAdmitted(url);
+                }
+                if (!ScopeAdmits(scope, link.url, link.reference)) {
+                    if (decision) {
+                        decision->kind = DecisionKind::OutOfScope;
+                        decision->detail = ScopeDetail(scope, link.url, link.reference);
+                    }
+                    continue;
+                }
+                c.m_state.urlList.append(link.url);
+                c.noteAdmitted(link.url);
             }
             if (c.m_state.urlList.size() != before)
                 c.m_host.urlListGrew(c.m_state.urlList.size());
+            if (!m_decisions.isEmpty())
+                c.m_host.decided(m_decisions);
         });
         m_links.clear();
         m_waiting.clear();
+        m_decisions.clear();
     }
 
 private:
+    struct Waiting {
+        QString url;
+        QString reference;    // the scope reference it is judged by
+        qsizetype decision;   // its place in m_decisions when recording
+    };
     TCollector &m_collector;
-    QList<std::pair<QString, QString>> m_links; // link and the scope reference it is judged by
+    bool m_record;
+    QList<Waiting> m_links;
     QSet<QString> m_waiting;
+    QList<CrawlDecision> m_decisions; // every offer's, in offer order, when recording
 };
 
 TCollector::TCollector(CrawlState &state, CrawlHost &host, QObject *parent)
@@ -292,57 +323,110 @@ void TCollector::offerPageLinks(const QStringList &rawPageLinks, const QString &
 
 void TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered,
                              const QString &pageUrl, bool isStart) {
-    bool ok = true;
+    // The first rule that refuses decides; the rules after it still run as they always have
+    // (an invalid mask must surface even for a refused link).
+    std::optional<DecisionKind> refusal;
+    QString detail;
+    auto refuse = [&](DecisionKind kind, const QString &why) {
+        if (!refusal) {
+            refusal = kind;
+            detail = why;
+        }
+    };
     QString link = ResolveProtocolRelative(offered, pageUrl);
 
     // Tested on the link as found, so a query or fragment after the extension defeats it.
     for (const QString &extension : ExtensionTokens(m_state.crawlOptions.IgnoreExtensions)) {
         if (link.endsWith(QLatin1Char('.') + extension))
-            ok = false;
+            refuse(DecisionKind::IgnoredExtension, extension);
     }
-    if (link.startsWith(QLatin1String("javascript:")) ||
-        link.startsWith(QLatin1String("mailto:")) || link.startsWith(QLatin1String("data:")))
-        ok = false;
+    for (const QLatin1String scheme :
+         {QLatin1String("javascript:"), QLatin1String("mailto:"), QLatin1String("data:")}) {
+        if (link.startsWith(scheme))
+            refuse(DecisionKind::PseudoScheme, scheme);
+    }
 
-    if (ok) {
+    if (!refusal) {
         link = ResolveLink(link, pageUrl);
         if (m_state.urlList.contains(link) || batch.holds(link))
-            ok = false;
+            refuse(DecisionKind::Duplicate, QString());
         // Tested even for a duplicate: an invalid mask must surface here as well.
-        if (!isStart && IgnoreURLS.matches(link))
-            ok = false;
+        if (!isStart) {
+            const qsizetype mask = IgnoreURLS.matchingIndex(link);
+            if (mask >= 0)
+                refuse(DecisionKind::IgnoreMask, IgnoreURLS.mask(mask));
+        }
     }
+    if (!refusal && m_state.stopRequested.isSet())
+        refuse(DecisionKind::Stopped, QString());
 
-    if (!ok || m_state.stopRequested.isSet())
+    CrawlDecision decision;
+    if (batch.recording()) {
+        decision.kind = refusal.value_or(DecisionKind::Admitted);
+        decision.detail = detail;
+        decision.found = offered;
+        decision.resolved = link;
+        decision.page = pageUrl;
+    }
+    if (refusal) {
+        if (batch.recording())
+            batch.refuse(decision);
         return;
-    batch.add(link, MemoSatir);
+    }
+    batch.add(link, MemoSatir, decision);
 }
 
 void TCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl) {
     const QStringList files = ResolveFileCandidates(rawFileLinks, pageUrl);
-    QStringList wanted;
+    struct Candidate {
+        QString url;
+        bool masked = false;
+        QString mask;
+    };
+    QList<Candidate> offered; // the entries tested, in order; only unmasked ones when not recording
     std::exception_ptr maskFailure;
     for (const QString &file : files) {
         if (m_state.stopRequested.isSet())
             break;
         try {
-            if (!IgnoreURLS.matches(file))
-                wanted.append(file);
+            const qsizetype mask = IgnoreURLS.matchingIndex(file);
+            if (mask < 0)
+                offered.append({file, false, QString()});
+            else if (m_recordDecisions)
+                offered.append({file, true, IgnoreURLS.mask(mask)});
         } catch (...) {
             maskFailure = std::current_exception();
             break;
         }
     }
-    if (!wanted.isEmpty()) {
+    if (!offered.isEmpty()) {
         m_host.onMainThread([&] {
             FileList &list = m_state.fileList;
             const qsizetype before = list.size();
-            for (const QString &file : std::as_const(wanted)) {
-                if (m_state.stopRequested.isSet())
+            QList<CrawlDecision> decisions;
+            auto decide = [&](const Candidate &file, DecisionKind kind, const QString &detail) {
+                if (m_recordDecisions)
+                    decisions.append({true, kind, detail, file.url, file.url, pageUrl});
+            };
+            for (const Candidate &file : std::as_const(offered)) {
+                if (m_state.stopRequested.isSet()) {
+                    // One at a time, the run would have ended before these were tested.
                     break;
-                if (!StartsWithAsciiNoCase(file, QStringLiteral("http")) || list.contains(file))
+                }
+                if (file.masked) {
+                    decide(file, DecisionKind::IgnoreMask, file.mask);
                     continue;
-                list.append(file, true);
+                }
+                if (!StartsWithAsciiNoCase(file.url, QStringLiteral("http"))) {
+                    decide(file, DecisionKind::NotHttp, QString());
+                    continue;
+                }
+                if (list.contains(file.url)) {
+                    decide(file, DecisionKind::FileAlreadyListed, QString());
+                    continue;
+                }
+                list.append(file.url, true);
+                decide(file, DecisionKind::Admitted, QString());
                 if (list.size() >= m_host.fileLimit())
                     m_state.stopRequested.set();
             }
@@ -351,6 +435,8 @@ void TCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &p
                 m_host.setFilesStatus(
                     QStringLiteral("Total Files: %1").arg(FormatCount(list.size())));
             }
+            if (!decisions.isEmpty())
+                m_host.decided(decisions);
         });
     }
     // Reached only when the files before it did not end the run through the file limit.

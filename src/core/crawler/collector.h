@@ -33,6 +33,10 @@ public:
     // invalid.
     void CollectNow();
 
+    // Record why every link and file candidate was taken or left, for CrawlHost::decided. Off
+    // unless asked for; the lists come out the same either way.
+    void setRecordDecisions(bool on) { m_recordDecisions = on; }
+
     // The message of the error that ended the run, empty when it ended normally.
     QString failureMessage() const { return m_failure; }
 
@@ -79,6 +83,7 @@ private:
     IgnoreMasks IgnoreURLS; // the ignore masks of this run, one per line
     QString MemoSatir;      // the address links are scoped against: start line or current page
     QString m_failure;
+    bool m_recordDecisions = false;
 
     FetchPool *m_pool = nullptr;
     int m_connections = 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/crawler/crawl_decision.h"
 #include "core/crawler/scope_mode.h"
 
 #include <QString>
@@ -43,6 +44,8 @@ public:
         Q_UNUSED(url);
         Q_UNUSED(error);
     }
+    // When the run records its decisions: every offer's, in offer order, a batch at a time.
+    virtual void decided(const QList<CrawlDecision> &decisions) { Q_UNUSED(decisions); }
     // The page was larger than CrawlOptions::MaxPageSize: it was cut there and scanned as far
     // as it got.
     virtual void pageCut(const QString &url, qint64 limit) {

@@ -10,8 +10,9 @@ IgnoreMasks::IgnoreMasks(const QStringList &masks) {
         m_slots.push_back({mask, std::nullopt, QString()});
 }
 
-bool IgnoreMasks::matches(const QString &url) {
-    for (Slot &slot : m_slots) {
+qsizetype IgnoreMasks::matchingIndex(const QString &url) {
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        Slot &slot = m_slots[i];
         if (!slot.invalid.isEmpty())
             throw Error(slot.invalid);
         if (!slot.mask) {
@@ -23,9 +24,9 @@ bool IgnoreMasks::matches(const QString &url) {
             }
         }
         if (slot.mask->matches(url))
-            return true;
+            return qsizetype(i);
     }
-    return false;
+    return -1;
 }
 
 } // namespace pellucor

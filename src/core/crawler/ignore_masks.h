@@ -18,7 +18,10 @@ public:
     explicit IgnoreMasks(const QStringList &masks);
 
     // True when a mask matches url; the masks are tried in order and the first match decides.
-    bool matches(const QString &url);
+    bool matches(const QString &url) { return matchingIndex(url) >= 0; }
+    // The index of the first mask that matches url, -1 when none does.
+    qsizetype matchingIndex(const QString &url);
+    const QString &mask(qsizetype index) const { return m_slots[size_t(index)].text; }
 
 private:
     struct Slot {

@@ -1,0 +1,134 @@
+// Why every offered link and file candidate was taken or left: one fixture site where each rule
+// fires, the decisions recorded in offer order, and lists that are the same with recording on.
+#include "core/app/defaults.h"
+#include "core/crawler/collector.h"
+#include "support/qt_printers.h"
+#include "support/recording_crawl_host.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellucor;
+using pellucor::test::RecordingCrawlHost;
+using pellucor::test::TestServer;
+
+namespace {
+
+struct DecisionSite {
+    TestServer server;
+    DecisionSite() {
+        server.page(QStringLiteral("/"),
+                    QStringLiteral("<a href=\"a.html\">1</a> <a href=\"a.html\">2</a>"
+                                   " <a href=\"style.css\">3</a> <a href=\"mailto:me@x.test\">4</a>"
+                                   " <a href=\"masked/m.html\">5</a>"
+                                   " <a href=\"http://other.test/o.html\">6</a>"
+                                   " <a href=\"f.pdf\">7</a> <a href=\"f.pdf\">8</a>"
+                                   " <a href=\"masked/g.pdf\">9</a>"));
+        server.page(QStringLiteral("/a.html"),
+                    QStringLiteral("<a href=\"f.pdf\">again</a> <a href=\"/\">home</a>"));
+    }
+    QString url(const char *path) const { return server.url(QString::fromLatin1(path)); }
+};
+
+struct DecidingCrawl {
+    CrawlState state;
+    RecordingCrawlHost host;
+    explicit DecidingCrawl(const DecisionSite &site) {
+        state.crawlOptions.IgnoreExtensions = QStringLiteral("css");
+        state.crawlOptions.ConnectionTimeout = 2000;
+        state.crawlOptions.ResponseTimeout = 2000;
+        host.fileExtensionsValue = QStringLiteral("pdf");
+        host.ignoreUrlsValue = QStringLiteral("*/masked/*");
+        host.startLines = {site.url("/")};
+    }
+    void run(bool record) {
+        TCollector collector(state, host);
+        collector.setRecordDecisions(record);
+        collector.start();
+        collector.wait();
+    }
+};
+
+} // namespace
+
+TEST(CrawlDecisions, EveryOfferIsRecordedWithTheRuleThatDecidedIt) {
+    DecisionSite site;
+    DecidingCrawl run(site);
+    run.run(true);
+
+    const QString home = site.url("/");
+    struct Expected {
+        QString decision;
+        QString detail; // a prefix of the recorded detail
+        QString found;
+        QString resolved;
+        QString page;
+    };
+    const Expected expected[] = {
+        {"admitted", "", home, home, ""},
+        // The file scan of "/" comes before its links, sorted and without its duplicate.
+        {"file admitted", "", site.url("/f.pdf"), site.url("/f.pdf"), home},
+        {"file ignore mask", "*/masked/*", site.url("/masked/g.pdf"), site.url("/masked/g.pdf"),
+         home},
+        {"admitted", "", "a.html", site.url("/a.html"), home},
+        {"duplicate", "", "a.html", site.url("/a.html"), home},
+        {"ignored extension", "css", "style.css", "style.css", home},
+        {"pseudo-scheme", "mailto:", "mailto:me@x.test", "mailto:me@x.test", home},
+        {"ignore mask", "*/masked/*", "masked/m.html", site.url("/masked/m.html"), home},
+        {"out of scope", "domain name only: other.test is not ", "http://other.test/o.html",
+         "http://other.test/o.html", home},
+        // A file's address is a link like any other, unless its extension is ignored.
+        {"admitted", "", "f.pdf", site.url("/f.pdf"), home},
+        {"duplicate", "", "f.pdf", site.url("/f.pdf"), home},
+        {"ignore mask", "*/masked/*", "masked/g.pdf", site.url("/masked/g.pdf"), home},
+        {"file already listed", "", site.url("/f.pdf"), site.url("/f.pdf"), site.url("/a.html")},
+        {"duplicate", "", "f.pdf", site.url("/f.pdf"), site.url("/a.html")},
+        {"duplicate", "", "/", home, site.url("/a.html")},
+    };
+    ASSERT_EQ(run.host.decisions.size(), qsizetype(std::size(expected)));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const CrawlDecision &got = run.host.decisions.at(qsizetype(i));
+        const Expected &want = expected[i];
+        EXPECT_EQ(DecisionName(got), want.decision) << i;
+        EXPECT_EQ(got.detail.left(want.detail.size()), want.detail) << i;
+        EXPECT_EQ(got.found, want.found) << i;
+        EXPECT_EQ(got.resolved, want.resolved) << i;
+        EXPECT_EQ(got.page, want.page) << i;
+    }
+
+    // Recording changes nothing in the lists.
+    DecidingCrawl plain(site);
+    plain.run(false);
+    EXPECT_TRUE(plain.host.decisions.isEmpty());
+    EXPECT_EQ(plain.state.urlList.entries(), run.state.urlList.entries());
+    EXPECT_EQ(plain.state.fileList.urls(), run.state.fileList.urls());
+}
+
+TEST(CrawlDecisions, LinksWaitingWhenTheRunStopsAreRecordedAsStopped) {
+    DecisionSite site;
+    DecidingCrawl run(site);
+    int steps = 0;
+    // The second admission step (the links of "/") finds the run stopping.
+    run.host.onScopeRead = [&] {
+        if (++steps == 2)
+            run.state.stopRequested.set();
+    };
+    run.run(true);
+    QStringList names;
+    for (const CrawlDecision &decision : run.host.decisions)
+        names.append(DecisionName(decision));
+    // Every link of "/" that passed the crawl thread's tests was waiting for that step.
+    EXPECT_EQ(names, QStringList({"admitted", "file admitted", "file ignore mask", "stopped",
+                                  "duplicate", "ignored extension", "pseudo-scheme",
+                                  "ignore mask", "stopped", "stopped", "duplicate",
+                                  "ignore mask"}));
+    EXPECT_EQ(run.state.urlList.entries(), QStringList{site.url("/")});
+}
+
+TEST(CrawlDecisions, LinesKeepEveryFieldOnOneLine) {
+    CrawlDecision decision{false, DecisionKind::IgnoreMask, QStringLiteral("*\\tab*"),
+                           QStringLiteral("a\tb\r\nc"), QStringLiteral("http://x.test/a"),
+                           QStringLiteral("http://x.test/")};
+    EXPECT_EQ(DecisionLine(decision),
+              QStringLiteral("ignore mask\t*\\\\tab*\ta\\tb\\r\\nc\thttp://x.test/a\thttp://x.test/"));
+}
