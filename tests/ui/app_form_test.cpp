@@ -6,6 +6,7 @@
 #include "support/test_server.h"
 #include "ui/main/app_form.h"
 #include "ui/main/digits_edit.h"
+#include "ui/main/decisions_panel.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/spin_edit.h"
@@ -17,6 +18,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDockWidget>
+#include <QTableView>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -760,6 +763,55 @@ TEST_F(AppFormTest, ResetToDefaultsDuringACrawlWaitsForTheCrawl) {
     EXPECT_FALSE(form->isRunning());
     EXPECT_FALSE(QFile::exists(settingsPath()));
     EXPECT_EQ(restarts, 1);
+}
+
+TEST_F(AppFormTest, TheDecisionsListShowsFiltersAndExportsWhyLinksWereLeft) {
+    FixtureSite site;
+    form->MemoIgnore->setPlainText(site.site(QStringLiteral("/unwanted/*")));
+    EXPECT_FALSE(form->DecisionsDock->isVisible());
+    select(form->ListView1, {});
+    form->WhyLeftOut1->trigger(); // the URL List popup opens it
+    ASSERT_TRUE(form->DecisionsDock->isVisible());
+    startCrawl(site.site(QStringLiteral("/")));
+    ASSERT_TRUE(waitForIdle());
+
+    QAbstractItemModel *rows = form->Decisions->view()->model();
+    const int all = rows->rowCount();
+    EXPECT_GT(all, 10);
+    auto shown = [rows] {
+        QStringList names;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            names.append(rows->index(row, 0).data().toString());
+        return names;
+    };
+    // By decision...
+    form->Decisions->decisionBox()->setCurrentIndex(
+        form->Decisions->decisionBox()->findData(QStringLiteral("ignore mask")));
+    EXPECT_FALSE(shown().isEmpty());
+    EXPECT_EQ(shown().count(QStringLiteral("ignore mask")), shown().size());
+    // ... and by text in any field, ignoring case.
+    form->Decisions->decisionBox()->setCurrentIndex(0);
+    form->Decisions->textBox()->setText(QStringLiteral("UNWANTED"));
+    const QStringList unwanted = shown();
+    EXPECT_FALSE(unwanted.isEmpty());
+    EXPECT_LT(unwanted.size(), all);
+
+    const QString path = dir.filePath(QStringLiteral("why.txt"));
+    ScriptedFileChooser &chooser = useScriptedChooser();
+    chooser.names = {path};
+    form->Decisions->exportButton()->click();
+    const QByteArray written = ReadFile(path);
+    EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(written.count("\r\n"), unwanted.size());
+    EXPECT_TRUE(written.contains(("ignore mask\t" + site.site("/unwanted/*")).toUtf8()));
+
+    // Hidden, the list records nothing and says so.
+    form->ViewDecisions1->trigger();
+    EXPECT_FALSE(form->DecisionsDock->isVisible());
+    startCrawl(site.site(QStringLiteral("/")));
+    ASSERT_TRUE(waitForIdle());
+    form->Decisions->textBox()->clear();
+    EXPECT_EQ(form->Decisions->view()->model()->rowCount(), 0);
 }
 
 #include "app_form_test.moc"

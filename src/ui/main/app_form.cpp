@@ -93,6 +93,7 @@ TAppForm::TAppForm(const StartUpPaths &paths, QWidget *parent)
     buildToolBar();
     buildCentralArea();
     buildStatusBar();
+    buildDecisions();
     setWindowIcon(QIcon(QStringLiteral(":/icons/pellucor.svg")));
 
     TimerTotalUrls = new QTimer(this);

@@ -13,6 +13,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDockWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +32,7 @@ class QToolButton;
 
 namespace pellucor {
 
+class DecisionsPanel;
 class DigitsEdit;
 class FileChooser;
 class FileListModel;
@@ -111,6 +113,10 @@ public:
     QProgressBar *ProgressBar1 = nullptr;
     QLabel *StatusPanels[3] = {};
     QLabel *SettingsNotice = nullptr; // shown while settings.ini cannot be written
+    QDockWidget *DecisionsDock = nullptr; // the Decisions list, hidden until asked for
+    DecisionsPanel *Decisions = nullptr;
+    QAction *ViewDecisions1 = nullptr; // View > Decisions
+    QAction *WhyLeftOut1 = nullptr;    // URL List popup: opens the Decisions list
     QTimer *TimerTotalUrls = nullptr;
     QTimer *TimerChecker = nullptr; // starts the update check, then waits for its end
     TNewVer *NewVer = nullptr;      // the update popup, once the check asked for it
@@ -193,6 +199,8 @@ private:
     void buildToolBar();
     void buildCentralArea();
     void buildStatusBar();
+    void buildDecisions();
+    void exportDecisions();
     QWidget *buildStartUrlsPage();
     QWidget *buildOptionRows();
     QWidget *buildLists();

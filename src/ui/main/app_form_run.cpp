@@ -6,6 +6,7 @@
 #include "core/text/ascii.h"
 #include "core/text/format_count.h"
 #include "ui/main/app_form.h"
+#include "ui/main/decisions_panel.h"
 #include "ui/main/digits_edit.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/message_box.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -123,6 +125,10 @@ void TAppForm::BitBtn1Click() {
     setBusyCursor(true);
 
     auto *collector = new TCollector(m_state, *m_crawlHost, this);
+    // Decisions are recorded while their list is shown.
+    const bool recording = DecisionsDock->isVisible();
+    Decisions->startRun(recording);
+    collector->setRecordDecisions(recording);
     m_workers.append(collector);
     connect(collector, &QThread::finished, this,
             [this, collector] { MyCollectorThreadTerminate(collector); });

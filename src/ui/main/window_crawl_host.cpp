@@ -1,6 +1,7 @@
 #include "ui/main/window_crawl_host.h"
 
 #include "ui/main/app_form.h"
+#include "ui/main/decisions_panel.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/main_thread_step.h"
 #include "ui/main/spin_edit.h"
@@ -66,6 +67,10 @@ void WindowCrawlHost::setActivity(const QString &text) {
 
 void WindowCrawlHost::pageCut(const QString &url, qint64 limit) {
     m_form.notePageCut(url, limit);
+}
+
+void WindowCrawlHost::decided(const QList<CrawlDecision> &decisions) {
+    m_form.Decisions->append(decisions);
 }
 
 void WindowCrawlHost::endOfRun() {

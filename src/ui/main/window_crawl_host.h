@@ -25,6 +25,7 @@ public:
     void setFilesStatus(const QString &text) override;
     void setActivity(const QString &text) override;
     void pageCut(const QString &url, qint64 limit) override;
+    void decided(const QList<CrawlDecision> &decisions) override;
     void endOfRun() override;
     void beep() override;
 
