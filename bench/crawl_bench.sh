@@ -92,7 +92,7 @@ log_result=""
 log_counts() {
   local total
   total=$(grep -ac '"GET ' "$work/docs.log" || true)
-  log_result="$(grep -a '"GET ' "$work/docs.log" | tail -n +"$((log_seen + 1))" | awk -v exts="$1" '
+  log_result="$({ grep -a '"GET ' "$work/docs.log" || true; } | tail -n +"$((log_seen + 1))" | awk -v exts="$1" '
     BEGIN { n = split(exts, e, " ") }
     { path = $7; sub(/[?#].*/, "", path); kind = "other"
       if (path ~ /\/$/ || path ~ /\.html$/) kind = "page"
