@@ -92,7 +92,7 @@ log_result=""
 log_counts() {
   local total
   total=$(grep -ac '"GET ' "$work/docs.log" || true)
-  log_result="$(grep -a '"GET ' "$work/docs.log" | tail -n +"$((log_seen + 1))" | awk -v exts="$1" '
+  log_result="$({ grep -a '"GET ' "$work/docs.log" || true; } | tail -n +"$((log_seen + 1))" | awk -v exts="$1" '
     BEGIN { n = split(exts, e, " ") }
     { path = $7; sub(/[?#].*/, "", path); kind = "other"
       if (path ~ /\/$/ || path ~ /\.html$/) kind = "page"
@@ -161,11 +161,14 @@ crawl() {
 compare_lists() {
   local site="$1"
   local one="$work/out/$site/pellucor-cli --connections 1" default="$work/out/$site/pellucor-cli"
+  local list name
   for list in urls files; do
+    name=URL
+    [ "$list" = files ] && name=File
     if cmp -s "$one/$list.txt" "$default/$list.txt"; then
-      echo "$site: the ${list/urls/URL}${list/files/File} List is the same with --connections 1 and the default" >>"$notes"
+      echo "$site: the $name List is the same with --connections 1 and with the default" >>"$notes"
     else
-      echo "$site: the ${list/urls/URL}${list/files/File} List DIFFERS between --connections 1 and the default" >>"$notes"
+      echo "$site: the $name List DIFFERS between --connections 1 and the default" >>"$notes"
     fi
   done
 }

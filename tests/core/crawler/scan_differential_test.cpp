@@ -218,36 +218,39 @@ const QString kPageUrls[] = {
     QStringLiteral("http://h.test/a/b/"),        QStringLiteral("ftp://other.test/y"),
 };
 
-// Compares both scans on one generated page; reports the seed and input of a mismatch.
-bool SameResults(quint64 seed, const QString &text, const QString &extensions,
-                 const QString &pageUrl) {
+// Compares both scans on one page, the one raw candidate list resolved against every page
+// URL; reports the seed and input of a mismatch.
+bool SameResults(quint64 seed, const QString &text, const QString &extensions) {
     StopRequested stop;
     QStringList expectedLinks;
     literal::ScanPageLinks(text, stop, [&](const QString &link) { expectedLinks.append(link); });
     const QStringList links = PageLinks(text, stop);
     QStringList offered;
     ScanPageLinks(text, stop, [&](const QString &link) { offered.append(link); });
-
     const QStringList expectedRaw = literal::RawFileCandidates(text, extensions, stop);
     const QStringList raw = RawFileCandidates(text, extensions, stop);
-    const QStringList expectedFiles = literal::FileLinkCandidates(text, pageUrl, extensions, stop);
-    const QStringList files = FileLinkCandidates(text, pageUrl, extensions, stop);
-    const QStringList resolved = ResolveFileCandidates(raw, pageUrl);
 
-    if (links == expectedLinks && offered == expectedLinks && raw == expectedRaw &&
-        files == expectedFiles && resolved == expectedFiles)
-        return true;
-    ADD_FAILURE() << "seed " << seed << ", locale " << QLocale().name().toStdString()
-                  << "\n  text:       " << Visible(text)
-                  << "\n  extensions: " << Visible(extensions)
-                  << "\n  page URL:   " << Visible(pageUrl) << "\n  links:      " << Visible(links)
-                  << " (offered " << Visible(offered)
-                  << ")\n  expected:   " << Visible(expectedLinks)
-                  << "\n  raw:        " << Visible(raw)
-                  << "\n  expected:   " << Visible(expectedRaw)
-                  << "\n  files:      " << Visible(files) << " (resolved " << Visible(resolved)
-                  << ")\n  expected:   " << Visible(expectedFiles);
-    return false;
+    for (const QString &pageUrl : kPageUrls) {
+        const QStringList expectedFiles =
+            literal::FileLinkCandidates(text, pageUrl, extensions, stop);
+        const QStringList files = FileLinkCandidates(text, pageUrl, extensions, stop);
+        const QStringList resolved = ResolveFileCandidates(raw, pageUrl);
+        if (links == expectedLinks && offered == expectedLinks && raw == expectedRaw &&
+            files == expectedFiles && resolved == expectedFiles)
+            continue;
+        ADD_FAILURE() << "seed " << seed << ", locale " << QLocale().name().toStdString()
+                      << "\n  text:       " << Visible(text)
+                      << "\n  extensions: " << Visible(extensions)
+                      << "\n  page URL:   " << Visible(pageUrl)
+                      << "\n  links:      " << Visible(links) << " (offered " << Visible(offered)
+                      << ")\n  expected:   " << Visible(expectedLinks)
+                      << "\n  raw:        " << Visible(raw)
+                      << "\n  expected:   " << Visible(expectedRaw)
+                      << "\n  files:      " << Visible(files) << " (resolved " << Visible(resolved)
+                      << ")\n  expected:   " << Visible(expectedFiles);
+        return false;
+    }
+    return true;
 }
 
 // Runs count generated pages from the given first seed; false after the first mismatch.
@@ -256,8 +259,7 @@ bool RunCases(quint64 firstSeed, int count, int maxPieces) {
         PageGenerator generator(seed);
         const QString extensions = generator.extensionList();
         const QString text = generator.page(extensions, maxPieces);
-        const QString &pageUrl = kPageUrls[generator.below(int(std::size(kPageUrls)))];
-        if (!SameResults(seed, text, extensions, pageUrl))
+        if (!SameResults(seed, text, extensions))
             return false;
     }
     return true;
@@ -312,8 +314,7 @@ TEST(ScanDifferential, HandPickedJoinsAndEnds) {
         for (const Case &c : cases) {
             const QString text = QStringView(c.text).toString();
             const QString extensions = QStringView(c.extensions).toString();
-            for (const QString &pageUrl : kPageUrls)
-                EXPECT_TRUE(SameResults(0, text, extensions, pageUrl));
+            EXPECT_TRUE(SameResults(0, text, extensions));
         }
     }
 }
@@ -321,7 +322,7 @@ TEST(ScanDifferential, HandPickedJoinsAndEnds) {
 TEST(ScanDifferential, GeneratedPages) {
     DefaultLocale locale{QLocale::c()};
     EXPECT_TRUE(RunCases(1, 20000, 60));
-    EXPECT_TRUE(RunCases(100001, 1000, 600));
+    EXPECT_TRUE(RunCases(100001, 800, 600));
 }
 
 TEST(ScanDifferential, GeneratedPagesSortedByOtherLocales) {
