@@ -93,7 +93,10 @@ DownloadArguments Parse(const QStringList &arguments) {
     return parsed;
 }
 
-QStringList ReadList(const QString &path) {
+
+} // namespace
+
+QStringList ReadUrlList(const QString &path) {
     if (path != QLatin1String("-")) {
         try {
             return ReadListFile(path);
@@ -106,8 +109,6 @@ QStringList ReadList(const QString &path) {
         throw UsageError(QStringLiteral("Cannot read standard input. %1").arg(input.errorString()));
     return ParseListText(input.readAll());
 }
-
-} // namespace
 
 // An explicit target must be usable before anything is fetched; the quiet fallback to a folder
 // on the desktop is only for the window's saved Download Location.
@@ -196,7 +197,7 @@ int RunDownloadCommand(const QStringList &arguments) {
     QStringList urls;
     try {
         parsed = Parse(arguments);
-        urls = ReadList(parsed.listPath);
+        urls = ReadUrlList(parsed.listPath);
         if (!parsed.extensionsGiven)
             parsed.options.FileExtensions = ExtensionsOfList(urls);
         if (!parsed.settings.location.isEmpty())

@@ -25,6 +25,10 @@ struct DownloadSettings {
 // exit code: 0 when every file was had, 3 when some failed, 1 when the run itself broke down.
 int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings);
 
+// The URLs of a list file (an exported list or plain text, UTF-8), or of standard input for
+// "-". Raises UsageError when it cannot be read.
+QStringList ReadUrlList(const QString &path);
+
 // Raises UsageError when folder cannot be created or written.
 void CheckTargetFolder(const QString &folder);
 

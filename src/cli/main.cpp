@@ -2,6 +2,7 @@
 #include "cli/crawl_command.h"
 #include "cli/download_command.h"
 #include "cli/grab_command.h"
+#include "cli/probe_command.h"
 #include "cli/output.h"
 #include "cli/version_command.h"
 
@@ -17,6 +18,7 @@ QString Usage() {
                           "  crawl      crawl sites and list the files found\n"
                           "  download   download the files of a list of URLs\n"
                           "  grab       list the links of one page\n"
+                          "  probe      ask the size and type of the files of a list\n"
                           "  --version  show the program name and version\n"
                           "\n"
                           "Run \"pellucor-cli COMMAND --help\" for the options of a command.\n");
@@ -42,6 +44,8 @@ int main(int argc, char *argv[]) {
         return pellucor::cli::RunDownloadCommand(arguments);
     if (command == QLatin1String("grab"))
         return pellucor::cli::RunGrabCommand(arguments);
+    if (command == QLatin1String("probe"))
+        return pellucor::cli::RunProbeCommand(arguments);
     pellucor::cli::PrintError(QStringLiteral("Unknown command '%1'.\n\n").arg(command) + Usage());
     return 2;
 }

@@ -60,6 +60,10 @@ struct HttpOptions {
     bool decodeContent = true;      // offer gzip and deflate and decode them
     QString extraCaFile;            // trusted in addition to the system's roots; empty: the default
                                     // of NetSettings
+    // What to ask: the body (GET), the headers alone (HEAD), or a GET ended as soon as the
+    // headers are in, for servers that refuse HEAD. The last two succeed without any body.
+    enum class Method { Get, Head, GetHeaders };
+    Method method = Method::Get;
     int retryAfterMaxSeconds = 0;   // a 429 or 503 asking for at most this pause is asked again,
                                     // once, after it; 0: never
     std::function<bool()> stopHook; // polled during the transfer; true cuts it off
@@ -88,6 +92,8 @@ struct HttpResult {
     int status = 0;       // status of the last response, 0 when none arrived
     QString finalUrl;     // the address after redirects
     qint64 bodyBytes = 0; // bytes handed to the sink
+    qint64 contentLength = -1; // the final response's Content-Length, -1 when it gave none
+    QString contentType;       // the final response's Content-Type, empty when it gave none
 
     bool ok() const { return failure == HttpFailure::None; }
 };

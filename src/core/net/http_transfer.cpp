@@ -204,6 +204,8 @@ bool HttpTransfer::prepare() {
             PELLUCOR_SETOPT(e, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
         if (!m_agent.isEmpty())
             PELLUCOR_SETOPT(e, CURLOPT_USERAGENT, m_agent.constData());
+        if (m_options.method == HttpOptions::Method::Head)
+            PELLUCOR_SETOPT(e, CURLOPT_NOBODY, 1L);
         if (m_options.decodeContent)
             PELLUCOR_SETOPT(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         PELLUCOR_SETOPT(e, CURLOPT_HEADERFUNCTION, HeaderCallback);
@@ -236,6 +238,7 @@ bool HttpTransfer::startHop() {
     m_connected = false;
     m_httpError = false;
     m_readTimedOut = false;
+    m_headersOnlyDone = false;
     m_statusLine.clear();
     m_location.clear();
     m_retryAfter.clear();
@@ -316,6 +319,16 @@ bool HttpTransfer::hopFinished(int curlCode) {
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     m_result.status = int(status);
     m_result.finalUrl = m_current;
+    curl_off_t length = -1;
+    curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    m_result.contentLength = length >= 0 ? qint64(length) : -1;
+    char *type = nullptr;
+    curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type);
+    m_result.contentType = type ? QString::fromLatin1(type) : QString();
+    if (m_headersOnlyDone) {
+        // The headers of the answer are all a GetHeaders asks for.
+        return true;
+    }
 
     if (m_caught) {
         fail(HttpFailure::Other, QStringLiteral("The transfer failed inside a callback."));
@@ -440,6 +453,10 @@ size_t HttpTransfer::onBody(const char *data, size_t length) noexcept {
         if (IsRedirectStatus(status)) {
             m_speedWindowBytes += qint64(length);
             return length;
+        }
+        if (m_options.method == HttpOptions::Method::GetHeaders) {
+            m_headersOnlyDone = true;
+            return CURL_WRITEFUNC_ERROR;
         }
         if (!m_sink.write(data, qsizetype(length))) {
             m_sinkFailed = true;

@@ -87,6 +87,7 @@ private:
     Clock::time_point m_speedWindowStart{};
     qint64 m_speedWindowBytes = 0; // body bytes counted since m_speedWindowStart
     bool m_caFileFailed = false;
+    bool m_headersOnlyDone = false; // GetHeaders: the body was cut off on purpose
     QByteArray m_statusLine;
     QByteArray m_location;
     QByteArray m_retryAfter;
