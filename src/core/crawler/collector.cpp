@@ -25,6 +25,16 @@ namespace {
 // of links never holds the window's thread for long.
 constexpr qsizetype kAdmissionStep = 2000;
 
+// How many fetched pages per connection may wait for their turn to be scanned.
+constexpr int kPagesAheadPerConnection = 8;
+
+// What link resolution and the scope test take from a page address: its folder (up to the
+// last "/", which a "#" part may hold too) and its site root. Two addresses with the same key
+// resolve every link alike and are judged by the same scope reference.
+QString ResolutionKey(const QString &url) {
+    return url.left(url.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1Char('\n') + SiteRoot(url);
+}
+
 // The server never sees what follows "#": entries that differ only there are one document.
 QString DocumentKey(const QString &url) {
     const qsizetype hash = url.indexOf(QLatin1Char('#'));
@@ -90,6 +100,7 @@ public:
         c.m_host.onMainThread([&] {
             const qsizetype before = c.m_state.urlList.size();
             const ScopeMode scope = c.m_host.scopeMode();
+            c.noteScope(scope);
             for (const Waiting &link : std::as_const(m_links)) {
                 CrawlDecision *decision = m_record ? &m_decisions[link.decision] : nullptr;
                 if (c.m_state.stopRequested.isSet()) {
@@ -157,6 +168,10 @@ void TCollector::CollectNow() {
         SplitLines(TrimControl(readFromHost<QString>([this] { return m_host.ignoreUrlsText(); }))));
 
     const CrawlOptions &options = m_state.crawlOptions;
+    m_ignoredExtensions = ExtensionTokens(options.IgnoreExtensions);
+    m_ignoredEndings.clear();
+    for (const QString &extension : std::as_const(m_ignoredExtensions))
+        m_ignoredEndings.append(QLatin1Char('.') + extension);
     HttpOptions http;
     http.connectTimeoutMs = options.ConnectionTimeout;
     http.readTimeoutMs = options.ResponseTimeout;
@@ -208,13 +223,23 @@ void TCollector::seedStartLines() {
     batch.flush();
 }
 
+void TCollector::noteScope(ScopeMode scope) {
+    if (m_visitScope && *m_visitScope != scope)
+        m_visitScopeSteady = false;
+    m_visitScope = scope;
+}
+
 void TCollector::noteAdmitted(const QString &url) {
     ++m_unvisitedEntries[DocumentKey(url)];
 }
 
 void TCollector::prefetchFrom(qsizetype cursor) {
     m_prefetched = std::max(m_prefetched, cursor);
-    while (m_prefetched < m_state.urlList.size() && m_pool->pending() < m_connections) {
+    // Keep every connection busy: pages already fetched wait for their turn without holding
+    // one, up to a bounded number of them in memory.
+    const int window = m_connections == 1 ? 1 : m_connections * kPagesAheadPerConnection;
+    while (m_prefetched < m_state.urlList.size() && m_pool->active() < m_connections &&
+           m_pool->pending() < window) {
         const QString key = DocumentKey(m_state.urlList.at(m_prefetched));
         if (!m_documents.contains(key))
             m_documents[key].fetch = m_pool->start(key);
@@ -259,11 +284,15 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     const QString url = m_state.urlList.at(cursor);
     MemoSatir = url;
     const QString status = QStringLiteral("Loading %1... (%2)").arg(url, FormatCount(cursor + 1));
-    m_host.onMainThread([&] { m_host.setActivity(status); });
+    ScopeMode scopeNow = ScopeMode::DomainNameOnly;
+    m_host.onMainThread([&] {
+        m_host.setActivity(status);
+        scopeNow = m_host.scopeMode();
+    });
     prefetchFrom(cursor);
 
     const QString key = DocumentKey(url);
-    const Document &document = documentFor(url);
+    Document &document = documentFor(url);
     if (!document.redirects.isEmpty()) {
         m_host.onMainThread([&] {
             for (const QString &location : document.redirects)
@@ -276,15 +305,35 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
             m_host.pageCut(url, m_state.crawlOptions.MaxPageSize);
     });
 
-    ScanFileLinks(document.rawFileLinks, url);
-    if (recursive)
+    // Another entry of a document already visited ("page.html#part" after "page.html") offers
+    // the same links again. Where every one of them would be decided exactly as last time
+    // (and so add nothing), the offers are skipped; recording decisions offers them all.
+    const QString visitKey = ResolutionKey(url);
+    const bool sameResolution =
+        document.visited && !m_recordDecisions && document.visitKey == visitKey;
+    const bool filesSettled =
+        sameResolution && document.visitFileRemovals == m_state.fileList.removals();
+    const bool linksSettled = sameResolution && document.visitScopeSteady &&
+                              document.visitScope == scopeNow;
+
+    m_visitScope = scopeNow;
+    m_visitScopeSteady = true;
+    if (!filesSettled)
+        ScanFileLinks(document.rawFileLinks, url);
+    if (recursive && !linksSettled)
         offerPageLinks(document.rawPageLinks, url);
+
+    document.visited = true;
+    document.visitKey = visitKey;
+    document.visitScope = *m_visitScope;
+    document.visitScopeSteady = m_visitScopeSteady;
+    document.visitFileRemovals = m_state.fileList.removals();
 
     // Keep a document's lists at hand only while an entry ahead still needs them.
     auto unvisited = m_unvisitedEntries.find(key);
     if (unvisited != m_unvisitedEntries.end() && --unvisited.value() <= 0) {
         m_unvisitedEntries.erase(unvisited);
-        pack(m_documents[key]);
+        pack(document);
     }
 }
 
@@ -336,9 +385,9 @@ void TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered,
     QString link = ResolveProtocolRelative(offered, pageUrl);
 
     // Tested on the link as found, so a query or fragment after the extension defeats it.
-    for (const QString &extension : ExtensionTokens(m_state.crawlOptions.IgnoreExtensions)) {
-        if (link.endsWith(QLatin1Char('.') + extension))
-            refuse(DecisionKind::IgnoredExtension, extension);
+    for (qsizetype i = 0; i < m_ignoredEndings.size(); ++i) {
+        if (link.endsWith(m_ignoredEndings.at(i)))
+            refuse(DecisionKind::IgnoredExtension, m_ignoredExtensions.at(i));
     }
     for (const QLatin1String scheme :
          {QLatin1String("javascript:"), QLatin1String("mailto:"), QLatin1String("data:")}) {

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <exception>
+#include <optional>
 
 namespace pellucor {
 
@@ -58,6 +59,14 @@ private:
         QByteArray packedFileLinks;
         QByteArray packedPageLinks;
         bool packed = false;
+        // The last visit, for the next entry of the same document: when the page address
+        // resolves links the same way, the scope and the File List are as they were, that
+        // visit's offers would all be decided as before and add nothing.
+        bool visited = false;
+        QString visitKey;
+        ScopeMode visitScope = ScopeMode::DomainNameOnly;
+        bool visitScopeSteady = true;
+        quint64 visitFileRemovals = 0;
     };
 
     // Admission of the links offered by one page (or the start lines), decided on this thread
@@ -76,6 +85,7 @@ private:
     void ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
                      bool isStart);
     void noteAdmitted(const QString &url);
+    void noteScope(ScopeMode scope);
     template <typename T, typename Read> T readFromHost(Read read);
 
     CrawlState &m_state;
@@ -84,6 +94,11 @@ private:
     QString MemoSatir;      // the address links are scoped against: start line or current page
     QString m_failure;
     bool m_recordDecisions = false;
+    QStringList m_ignoredEndings; // "." + each ignored extension, split once per run
+    QStringList m_ignoredExtensions;
+    // The scopes the admission steps of the current visit read.
+    std::optional<ScopeMode> m_visitScope;
+    bool m_visitScopeSteady = true;
 
     FetchPool *m_pool = nullptr;
     int m_connections = 1;

@@ -16,6 +16,7 @@ void FileList::removeAt(qsizetype i) {
     if (found != m_index.end() && --found.value() == 0)
         m_index.erase(found);
     m_entries.removeAt(i);
+    ++m_removals;
 }
 
 void FileList::clear() {

@@ -27,12 +27,16 @@ public:
     void removeAt(qsizetype i);
     void clear();
     QStringList urls() const;
+    // How many entries were ever removed: a crawl may rely on what it added staying listed
+    // only while this stays the same.
+    quint64 removals() const { return m_removals; }
 
 private:
     QList<FileEntry> m_entries;
     // How many entries hold each address, for membership tests in constant time. A count,
     // not a set: a list read from a file may hold an address twice.
     QHash<QString, int> m_index;
+    quint64 m_removals = 0;
 };
 
 } // namespace pellucor

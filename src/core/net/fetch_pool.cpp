@@ -67,6 +67,13 @@ FetchPool::Id FetchPool::start(const QString &url) {
     return id;
 }
 
+int FetchPool::active() const {
+    int count = 0;
+    for (const auto &job : std::as_const(m_jobs))
+        count += job->done ? 0 : 1;
+    return count;
+}
+
 FetchPool::Fetched FetchPool::take(Id id) {
     const std::shared_ptr<Job> job = m_jobs.value(id);
     if (!job)

@@ -36,8 +36,11 @@ public:
     // Drives every transfer until the one with id has finished, and hands it over. What a
     // callback of that transfer raised is raised here.
     Fetched take(Id id);
-    // Transfers started and not yet taken.
+    // Transfers started and not yet taken, finished or not.
     int pending() const { return int(m_jobs.size()); }
+    // Transfers started and not yet finished (as far as the last drive saw): those that hold
+    // a connection or wait for one.
+    int active() const;
 
 private:
     struct Job;

@@ -107,10 +107,11 @@ TEST(CrawlDecisions, EveryOfferIsRecordedWithTheRuleThatDecidedIt) {
 TEST(CrawlDecisions, LinksWaitingWhenTheRunStopsAreRecordedAsStopped) {
     DecisionSite site;
     DecidingCrawl run(site);
-    int steps = 0;
-    // The second admission step (the links of "/") finds the run stopping.
+    int reads = 0;
+    // The scope is read by the start line's admission, by the visit of "/" and by the step
+    // that admits the links of "/": that step finds the run stopping.
     run.host.onScopeRead = [&] {
-        if (++steps == 2)
+        if (++reads == 3)
             run.state.stopRequested.set();
     };
     run.run(true);

@@ -30,7 +30,7 @@ struct CrawlResult {
 CrawlResult RunCrawl(const QStringList &startLines, int connections,
                      const QString &extensions = QStringLiteral("pdf"),
                      qint64 maxPageSize = defaults::kMaxPageSize,
-                     QStringList *cutPages = nullptr) {
+                     QStringList *cutPages = nullptr, bool record = false) {
     CrawlState state;
     state.crawlOptions.MaxPageSize = maxPageSize;
     state.crawlOptions.IgnoreExtensions = defaults::IgnoreExtensions();
@@ -42,6 +42,7 @@ CrawlResult RunCrawl(const QStringList &startLines, int connections,
     host.scope = ScopeMode::AllDomainNames;
     host.startLines = startLines;
     TCollector collector(state, host);
+    collector.setRecordDecisions(record);
     collector.start();
     collector.wait();
     if (cutPages)
@@ -131,6 +132,13 @@ TEST(CrawlFetching, ListsAreTheSameForAnyNumberOfConnections) {
     // Every document was asked for once, though some are listed with and without "#part".
     for (int i = 0; i < kPages; ++i)
         EXPECT_LE(server.hits(QStringLiteral("/p%1.html").arg(i)), 1) << i;
+
+    // Recording decisions offers every entry's links in full, where a plain run skips the
+    // offers of a "#" entry that can add nothing: both give the same lists.
+    const CrawlResult offered = RunCrawl({server.url("/p0.html")}, 4, QStringLiteral("pdf"),
+                                         defaults::kMaxPageSize, nullptr, true);
+    EXPECT_EQ(offered.urls, one.urls);
+    EXPECT_EQ(offered.files, one.files);
 
     for (int connections : {4, 8}) {
         const CrawlResult many = RunCrawl({server.url("/p0.html")}, connections);
