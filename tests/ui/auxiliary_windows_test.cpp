@@ -687,7 +687,7 @@ TEST(MainWindowCommands, OpenTheWindowsFromTheirMenusAndButtons) {
     QStringList popup;
     for (QAction *action : form.ListView1->actions())
         popup.append(action->text());
-    EXPECT_EQ(popup, (QStringList{"Copy URL", "Open URL...", "Show Source..."}));
+    EXPECT_EQ(popup, (QStringList{"Copy URL", "Open URL...", "Show Source...", "Why was a link left out?"}));
     QStringList buttons;
     for (QAction *action : form.ToolBar1->actions()) {
         auto *button = qobject_cast<QToolButton *>(form.ToolBar1->widgetForAction(action));

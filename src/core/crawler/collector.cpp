@@ -172,16 +172,9 @@ void TCollector::CollectNow() {
     m_ignoredEndings.clear();
     for (const QString &extension : std::as_const(m_ignoredExtensions))
         m_ignoredEndings.append(QLatin1Char('.') + extension);
-    HttpOptions http;
-    http.connectTimeoutMs = options.ConnectionTimeout;
-    http.readTimeoutMs = options.ResponseTimeout;
-    http.userAgent = options.Agent;
-    http.maxRedirects = 9;
+    HttpOptions http = RequestOptions(options, m_state.stopRequested);
     http.decodeContent = true;
-    http.retryAfterMaxSeconds = 30;
-    http.minSpeedBytes = options.MinimumSpeed;
-    http.minSpeedSeconds = options.MinimumSpeedSeconds;
-    http.stopHook = StopHook(m_state.stopRequested);
+    http.retryAfterMaxSeconds = 30; // a busy server is given the short pause it asks for
     m_connections = qBound(1, options.Connections, 64);
     FetchPool pool(http, m_connections, options.MaxPageSize);
     m_pool = &pool;

@@ -11,17 +11,22 @@ std::function<bool()> StopHook(const StopRequested &stop) {
     };
 }
 
-QString FetchPage(const QString &url, const CrawlOptions &options, const StopRequested &stop,
-                  const std::function<void(const QString &location)> &onRedirect) {
+HttpOptions RequestOptions(const CrawlOptions &options, const StopRequested &stop) {
     HttpOptions http;
     http.connectTimeoutMs = options.ConnectionTimeout;
     http.readTimeoutMs = options.ResponseTimeout;
     http.userAgent = options.Agent;
     http.maxRedirects = 9;
-    http.decodeContent = true;
     http.minSpeedBytes = options.MinimumSpeed;
     http.minSpeedSeconds = options.MinimumSpeedSeconds;
     http.stopHook = StopHook(stop);
+    return http;
+}
+
+QString FetchPage(const QString &url, const CrawlOptions &options, const StopRequested &stop,
+                  const std::function<void(const QString &location)> &onRedirect) {
+    HttpOptions http = RequestOptions(options, stop);
+    http.decodeContent = true; // pages always offer the content codings
     http.onRedirect = onRedirect;
 
     MemorySink body(options.MaxPageSize);

@@ -100,15 +100,8 @@ void TDownloader::DownloadFile(const QString &url) {
         bool zlib = false;
         m_host.onMainThread([&] { zlib = m_host.zlibCompression(); });
 
-        HttpOptions options;
-        options.connectTimeoutMs = m_state.crawlOptions.ConnectionTimeout;
-        options.readTimeoutMs = m_state.crawlOptions.ResponseTimeout;
-        options.userAgent = m_state.crawlOptions.Agent;
-        options.maxRedirects = 9;
+        HttpOptions options = RequestOptions(m_state.crawlOptions, m_state.stopRequested);
         options.decodeContent = zlib;
-        options.minSpeedBytes = m_state.crawlOptions.MinimumSpeed;
-        options.minSpeedSeconds = m_state.crawlOptions.MinimumSpeedSeconds;
-        options.stopHook = StopHook(m_state.stopRequested);
         options.onProgress = [this](qint64 received, qint64 expected) {
             m_host.transferProgress(received, expected);
         };

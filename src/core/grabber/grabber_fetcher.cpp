@@ -1,5 +1,6 @@
 #include "core/grabber/grabber_fetcher.h"
 
+#include "core/app/defaults.h"
 #include "core/error.h"
 #include "core/net/http_client.h"
 #include "core/text/body_decoder.h"
@@ -16,9 +17,11 @@ QString FetchGrabberPage(const QString &url, const GrabberOptions &options, bool
     http.decodeContent = zlibCompression;
     http.onRedirect = onRedirect;
 
-    MemorySink body;
+    MemorySink body(defaults::kMaxPageSize); // one huge page must not take all the memory
+
     const HttpResult result = HttpClient(http).get(url, body);
-    if (!result.ok())
+    // A page past the cap is scanned as far as it got, like a crawl's.
+    if (!result.ok() && !body.cut())
         throw Error(result.error);
     return DecodeFetchedBody(body.data());
 }
