@@ -26,6 +26,9 @@ void SpinEdit::setLimits(int minimum, int maximum) {
     m_limited = true;
     m_minimum = minimum;
     m_maximum = maximum;
+    // The spin box's own range is what stops the arrows at the ends; typed text outside it
+    // only counts as unfinished until the box is left.
+    setRange(minimum, maximum);
     setLimitedValue(value());
 }
 
