@@ -37,6 +37,10 @@ int SpinEdit::number() const {
     const int parsed = cleanText().toInt(&ok, 10);
     if (ok)
         return parsed;
+    // The spin box writes its lowest number with group separators whatever it is told.
+    const int grouped = locale().toInt(cleanText(), &ok);
+    if (ok)
+        return grouped;
     return m_limited ? m_minimum : 0;
 }
 

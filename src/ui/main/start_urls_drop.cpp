@@ -19,7 +19,10 @@ QStringList UrlsInText(const QString &text) {
     QStringList urls;
     QSet<QString> seen;
     for (auto it = address.globalMatch(text); it.hasNext();) {
-        const QString url = it.next().captured(0);
+        QString url = it.next().captured(0);
+        // Punctuation of the sentence around an address is not part of it.
+        while (!url.isEmpty() && QStringLiteral(".,;:!?)]}").contains(url.back()))
+            url.chop(1);
         if (!seen.contains(url)) {
             seen.insert(url);
             urls.append(url);
