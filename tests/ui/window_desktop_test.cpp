@@ -224,7 +224,7 @@ TEST_F(WindowDesktopTest, ProgressOfALargeFileShowsWhileItArrives) {
     fillFileList({server.url(QStringLiteral("/big.bin"))});
     download();
     const QRegularExpression progress(
-        QStringLiteral("^Downloading .*/big\\.bin\\.\\.\\. \\(1 / 1\\)  [0-9.]+ (bytes|kB|MB) of "
+        QStringLiteral("^Downloading big\\.bin \\(1 / 1\\): [0-9.]+ (bytes|kB|MB) of "
                        "10\\.0 MB \\(([0-9]+)%\\), [0-9.]+ (bytes|kB|MB)/s$"));
     QSet<int> percents;
     QStringList seen;
@@ -252,6 +252,12 @@ TEST_F(WindowDesktopTest, ProgressTextsWithAndWithoutALength) {
     EXPECT_EQ(TransferProgressText(5 * 1024 * 1024, 10 * 1024 * 1024, 1024 * 1024),
               QStringLiteral("5.0 MB of 10.0 MB (50%), 1.0 MB/s"));
     EXPECT_EQ(TransferProgressText(1536, -1, 0), QStringLiteral("1.5 kB, 0 bytes/s"));
+    EXPECT_EQ(TransferActivityText(QStringLiteral("Downloading http://h.test/a/large.zip... (7 / 8)"),
+                                   QStringLiteral("1 kB")),
+              QStringLiteral("Downloading large.zip (7 / 8): 1 kB"));
+    EXPECT_EQ(TransferActivityText(QStringLiteral("Downloading http://h.test/... (1 / 2)"),
+                                   QStringLiteral("1 kB")),
+              QStringLiteral("Downloading http://h.test/ (1 / 2): 1 kB"));
     EXPECT_EQ(DownloadSummaryText(48, 1, 2, false),
               QStringLiteral("48 saved, 1 below the minimum size, 2 failed"));
     EXPECT_EQ(DownloadSummaryText(3, 0, 1, true), QStringLiteral("3 saved, 1 failed, stopped"));

@@ -86,6 +86,9 @@ void TAppForm::buildDesktopConveniences() {
     }
     Delete1->setShortcut(QKeySequence::Delete);
     Delete1->setShortcutContext(Qt::WidgetShortcut);
+    // The failure mark no taller than a line of text.
+    const int markSize = CheckListBox1->fontMetrics().height() - 2;
+    CheckListBox1->setIconSize(QSize(markSize, markSize));
     CheckFailedOnly1 = new QAction(QStringLiteral("Check Failed Only"), this);
     CheckListBox1->addAction(CheckFailedOnly1);
     connect(CheckFailedOnly1, &QAction::triggered, this, &TAppForm::CheckFailedOnly1Click);

@@ -3,6 +3,7 @@
 #include "core/text/format_count.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace pellucor {
@@ -24,6 +25,19 @@ QString TransferProgressText(qint64 received, qint64 expected, double bytesPerSe
     }
     text += QStringLiteral(", %1/s").arg(Size(qint64(bytesPerSecond)));
     return text;
+}
+
+QString TransferActivityText(const QString &stepText, const QString &progress) {
+    static const QRegularExpression step(
+        QStringLiteral("^Downloading (.*)\\.\\.\\. \\(([0-9]+ / [0-9]+)\\)$"));
+    const QRegularExpressionMatch match = step.match(stepText);
+    if (!match.hasMatch())
+        return stepText + QStringLiteral(": ") + progress;
+    const QString url = match.captured(1);
+    QString name = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty())
+        name = url;
+    return QStringLiteral("Downloading %1 (%2): %3").arg(name, match.captured(2), progress);
 }
 
 QString DownloadSummaryText(qint64 saved, qint64 tooSmall, qint64 failed, bool stopped) {

@@ -13,6 +13,11 @@ namespace pellucor {
 // (34%), 1.2 MB/s", or "3.4 MB, 1.2 MB/s" when the server did not give the length.
 QString TransferProgressText(qint64 received, qint64 expected, double bytesPerSecond);
 
+// Status panel 2 while a file arrives: "Downloading large.zip (7 / 8): 3.4 MB of 10.0 MB (34%),
+// 1.2 MB/s". The entry's step text ("Downloading URL... (k / n)") names the whole address,
+// which leaves no room for the figures; this names the file and keeps the count.
+QString TransferActivityText(const QString &stepText, const QString &progress);
+
 // What stays in status panel 2 after a download: "48 saved, 1 below the minimum size,
 // 2 failed"; the parts that are zero after the first are left out.
 QString DownloadSummaryText(qint64 saved, qint64 tooSmall, qint64 failed, bool stopped);

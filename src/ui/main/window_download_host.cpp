@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -96,6 +97,7 @@ void WindowDownloadHost::fileDone(const QString &url, FileOutcome outcome, const
 
 void WindowDownloadHost::islemTamam() {
     m_progressTimer.stop();
+    m_form.StatusPanels[2]->setToolTip(QString());
     m_form.IslemTamam();
     // The outcome stays said until the next run instead of an empty panel.
     m_form.setActivity(
@@ -112,8 +114,9 @@ void WindowDownloadHost::showTransfer() {
     double speed = 0;
     if (m_activity.isEmpty() || !m_meter.sample(received, expected, speed))
         return;
-    m_form.setActivity(m_activity + QStringLiteral("  ") +
-                       TransferProgressText(received, expected, speed));
+    m_form.setActivity(
+        TransferActivityText(m_activity, TransferProgressText(received, expected, speed)));
+    m_form.StatusPanels[2]->setToolTip(m_activity); // the whole address
 }
 
 } // namespace pellucor
