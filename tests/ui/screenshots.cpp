@@ -7,12 +7,11 @@
 #include "ui/main/file_list_model.h"
 
 #include <QAction>
-#include <QLabel>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>

@@ -1,12 +1,12 @@
 // The main window as a desktop user meets it: number boxes at the ends of their ranges, the
 // progress and outcome of a download, keyboard shortcuts, dropped addresses and the layout
 // kept between starts.
+#include "core/text/format_count.h"
 #include "modal_answerer.h"
 #include "support/fixture_site.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
 #include "support/test_server.h"
-#include "core/text/format_count.h"
 #include "ui/main/app_form.h"
 #include "ui/main/digits_edit.h"
 #include "ui/main/download_progress_text.h"
@@ -38,11 +38,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include <atomic>
 #include <climits>
+#include <gtest/gtest.h>
+#include <httplib.h>
 
 using namespace pellucor;
 using namespace pellucor::test;
@@ -238,12 +237,14 @@ TEST_F(WindowDesktopTest, ProgressOfALargeFileShowsWhileItArrives) {
         return !form->isRunning();
     }));
     EXPECT_GE(percents.size(), 3) << seen.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int p) { return p > 0 && p < 100; }));
+    EXPECT_TRUE(
+        std::any_of(percents.begin(), percents.end(), [](int p) { return p > 0 && p < 100; }));
     // The bar still counts files; the panel keeps the outcome.
     EXPECT_EQ(form->ProgressBar1->maximum(), 1);
     EXPECT_EQ(form->ProgressBar1->value(), 1);
     EXPECT_EQ(panel(2), QStringLiteral("1 saved"));
-    const QFileInfoList saved = QDir(dir.filePath(QStringLiteral("saved"))).entryInfoList(QDir::Files);
+    const QFileInfoList saved =
+        QDir(dir.filePath(QStringLiteral("saved"))).entryInfoList(QDir::Files);
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().size(), kSize);
 }
@@ -252,9 +253,10 @@ TEST_F(WindowDesktopTest, ProgressTextsWithAndWithoutALength) {
     EXPECT_EQ(TransferProgressText(5 * 1024 * 1024, 10 * 1024 * 1024, 1024 * 1024),
               QStringLiteral("5.0 MB of 10.0 MB (50%), 1.0 MB/s"));
     EXPECT_EQ(TransferProgressText(1536, -1, 0), QStringLiteral("1.5 kB, 0 bytes/s"));
-    EXPECT_EQ(TransferActivityText(QStringLiteral("Downloading http://h.test/a/large.zip... (7 / 8)"),
-                                   QStringLiteral("1 kB")),
-              QStringLiteral("Downloading large.zip (7 / 8): 1 kB"));
+    EXPECT_EQ(
+        TransferActivityText(QStringLiteral("Downloading http://h.test/a/large.zip... (7 / 8)"),
+                             QStringLiteral("1 kB")),
+        QStringLiteral("Downloading large.zip (7 / 8): 1 kB"));
     EXPECT_EQ(TransferActivityText(QStringLiteral("Downloading http://h.test/... (1 / 2)"),
                                    QStringLiteral("1 kB")),
               QStringLiteral("Downloading http://h.test/ (1 / 2): 1 kB"));
@@ -304,8 +306,8 @@ TEST_F(WindowDesktopTest, FailedEntriesAreMarkedAndCanBeRetriedAlone) {
 
     // A second Download asks for just that file; once saved, its mark goes.
     available = true;
-    const int before = server.hits(QStringLiteral("/good.pdf")) +
-                       server.hits(QStringLiteral("/small.pdf"));
+    const int before =
+        server.hits(QStringLiteral("/good.pdf")) + server.hits(QStringLiteral("/small.pdf"));
     download();
     ASSERT_TRUE(waitForDownload());
     EXPECT_EQ(server.hits(QStringLiteral("/missing.pdf")), 2);
@@ -315,7 +317,8 @@ TEST_F(WindowDesktopTest, FailedEntriesAreMarkedAndCanBeRetriedAlone) {
     EXPECT_FALSE(model->hasError(2));
     EXPECT_TRUE(model->index(2).data(Qt::DecorationRole).value<QIcon>().isNull());
     // No extensions were given, so the saved names end in .jpg.
-    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("saved/missing.pdf.jpg"))), QByteArray(3000, 'm'));
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("saved/missing.pdf.jpg"))),
+              QByteArray(3000, 'm'));
 }
 
 TEST_F(WindowDesktopTest, ErrorBoxesCanBeSilencedForTheRestOfTheRun) {
@@ -435,15 +438,15 @@ TEST_F(WindowDesktopTest, StatusPanelsHoldNineDigitCounts) {
         const QString text =
             (i == 0 ? QStringLiteral("Total URLs: ") : QStringLiteral("Total Files: ")) +
             FormatCount(999999999);
-        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(text))
-            << i;
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(text)) << i;
     }
 }
 
 TEST_F(WindowDesktopTest, DroppedTextAddsItsAddressesOneAPerLine) {
     form->Memo1->setPlainText(QStringLiteral("http://first.test/"));
     QMimeData data;
-    data.setText(QStringLiteral("See http://a.test/x and\nhttps://b.test/y, also <http://c.test/z>."));
+    data.setText(
+        QStringLiteral("See http://a.test/x and\nhttps://b.test/y, also <http://c.test/z>."));
     QWidget *target = form->Memo1->viewport();
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
@@ -454,17 +457,18 @@ TEST_F(WindowDesktopTest, DroppedTextAddsItsAddressesOneAPerLine) {
                     Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(form->Memo1->toPlainText(),
-              QStringLiteral("http://first.test/\nhttp://a.test/x\nhttps://b.test/y\nhttp://c.test/z"));
-    EXPECT_TRUE(WaitFor([this] {
-        return settingsText().contains(QStringLiteral("#13#10http://c.test/z"));
-    }));
+    EXPECT_EQ(
+        form->Memo1->toPlainText(),
+        QStringLiteral("http://first.test/\nhttp://a.test/x\nhttps://b.test/y\nhttp://c.test/z"));
+    EXPECT_TRUE(WaitFor(
+        [this] { return settingsText().contains(QStringLiteral("#13#10http://c.test/z")); }));
     // Text without an address is no list of start URLs.
     QMimeData plain;
     plain.setText(QStringLiteral("just words"));
     EXPECT_TRUE(UrlsInDroppedData(&plain).isEmpty());
     QMimeData links;
-    links.setUrls({QUrl(QStringLiteral("https://d.test/")), QUrl(QStringLiteral("file:///etc/passwd"))});
+    links.setUrls(
+        {QUrl(QStringLiteral("https://d.test/")), QUrl(QStringLiteral("file:///etc/passwd"))});
     EXPECT_EQ(UrlsInDroppedData(&links), QStringList{QStringLiteral("https://d.test/")});
 }
 
@@ -503,7 +507,8 @@ TEST_F(WindowDesktopTest, ALayoutSavedByOneWindowIsRestoredByTheNext) {
     EXPECT_NEAR(double(restored.at(1)) / double(restored.at(0) + restored.at(1)), share, 0.01);
     // Kept apart from settings.ini.
     EXPECT_FALSE(settingsText().contains(QStringLiteral("Geometry")));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("config/KESTRIX/Pellucor/window-state.conf"))));
+    EXPECT_TRUE(
+        QFile::exists(dir.filePath(QStringLiteral("config/KESTRIX/Pellucor/window-state.conf"))));
 
     // Maximized comes back maximized.
     form->showMaximized();
@@ -532,4 +537,3 @@ TEST_F(WindowDesktopTest, AWindowLeftOnAScreenThatIsGoneComesBackOnOne) {
     EXPECT_EQ(PlaceOnScreens(QRect(4000, 100, 800, 600), screens), QRect(560, 240, 800, 600));
     EXPECT_EQ(PlaceOnScreens(QRect(-500, -500, 3000, 2000), screens), QRect(0, 0, 1920, 1080));
 }
-

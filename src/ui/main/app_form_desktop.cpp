@@ -59,8 +59,8 @@ void TAppForm::buildDesktopConveniences() {
     }
 
     StartCrawl1 = new QAction(QStringLiteral("Start"), this);
-    StartCrawl1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
-                               QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    StartCrawl1->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     addAction(StartCrawl1);
     connect(StartCrawl1, &QAction::triggered, this, [this] {
         if (BitBtn1->isEnabled() && BitBtn1->text() == QLatin1String("Start"))

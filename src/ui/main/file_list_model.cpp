@@ -5,8 +5,8 @@
 namespace pellucor {
 
 FileListModel::FileListModel(FileList &files, QObject *parent)
-    : QAbstractListModel(parent), m_files(files),
-      m_errorIcon(QStringLiteral(":/icons/error.svg")) {}
+    : QAbstractListModel(parent), m_files(files), m_errorIcon(QStringLiteral(":/icons/error.svg")) {
+}
 
 int FileListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_count);

@@ -14,8 +14,8 @@ namespace pellucor {
 
 QStringList UrlsInText(const QString &text) {
     // An address ends at white space, quotes or angle brackets, as it does in mail and pages.
-    static const QRegularExpression address(
-        QStringLiteral("https?://[^\\s\"'<>]+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression address(QStringLiteral("https?://[^\\s\"'<>]+"),
+                                            QRegularExpression::CaseInsensitiveOption);
     QStringList urls;
     QSet<QString> seen;
     for (auto it = address.globalMatch(text); it.hasNext();) {

@@ -38,7 +38,7 @@ private:
     TAppForm &m_form;
     TransferMeter m_meter;
     QTimer m_progressTimer;
-    QString m_activity; // "Downloading ... (k / n)" of the current entry
+    QString m_activity;            // "Downloading ... (k / n)" of the current entry
     bool m_errorsSilenced = false; // "Don't show again during this run" was chosen
     qint64 m_saved = 0;
     qint64 m_tooSmall = 0;

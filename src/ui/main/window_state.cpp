@@ -16,8 +16,9 @@ constexpr int kGrabHeight = 40;
 } // namespace
 
 QString WindowStatePath(const QString &configBase) {
-    return QDir(configBase).filePath(AppCompanyName() + QLatin1Char('/') + AppProductName() +
-                                     QStringLiteral("/window-state.conf"));
+    return QDir(configBase)
+        .filePath(AppCompanyName() + QLatin1Char('/') + AppProductName() +
+                  QStringLiteral("/window-state.conf"));
 }
 
 WindowLayout LoadWindowLayout(const QString &path) {

@@ -9,7 +9,7 @@ namespace pellucor {
 // How the user left the main window: kept per user between starts, apart from settings.ini
 // (whose keys are fixed), in configBase/company/product/window-state.conf.
 struct WindowLayout {
-    QRect geometry;             // the window's normal (not maximized) geometry; null if none
+    QRect geometry; // the window's normal (not maximized) geometry; null if none
     bool maximized = false;
     int optionRowsHeight = -1;  // height of the option rows above the lists; -1: not set
     double fileListShare = 0.5; // the File List group's part of the lists' width
