@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev libpcre2-dev libpsl-dev publicsuffix
   libcpp-httplib-dev libgtest-dev libbenchmark-dev
   openssl ca-certificates xvfb xauth fonts-dejavu-core libgl-dev
+  dpkg-dev appstream desktop-file-utils
 )
 
 missing=()

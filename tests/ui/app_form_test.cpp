@@ -382,8 +382,11 @@ TEST_F(AppFormTest, FileLimitIsCorrectedWhenTheBoxIsLeft) {
     form->SpinEdit2->setFocus();
     form->SpinEdit2->selectAll();
     QTest::keyClicks(form->SpinEdit2, QStringLiteral("0"));
-    EXPECT_EQ(form->SpinEdit2->value(), 0);
-    EXPECT_TRUE(settingsText().contains(QStringLiteral("FileLimit=0")));
+    // The typed 0 shows until the box is left, but what is stored stays in the range.
+    EXPECT_EQ(form->SpinEdit2->text(), QStringLiteral("0"));
+    EXPECT_EQ(form->SpinEdit2->limitedValue(), 1);
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("FileLimit=1")));
+    EXPECT_FALSE(settingsText().contains(QStringLiteral("FileLimit=0")));
     // Leaving the box; delivered by hand, since no window manager activates the window here.
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(form->SpinEdit2, &leave);

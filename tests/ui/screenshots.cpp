@@ -1,12 +1,17 @@
 // Takes pictures of the main window for people to look at (not a test): idle after start-up,
-// and after a crawl of a small site served on loopback. Run it through scripts/screenshots.sh.
+// after a crawl of a small site served on loopback, while a large file downloads and after a
+// download in which one file failed. Run it through scripts/screenshots.sh.
 #include "support/fixture_site.h"
+#include "support/test_server.h"
 #include "ui/main/app_form.h"
+#include "ui/main/file_list_model.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -69,5 +74,25 @@ int main(int argc, char *argv[]) {
 
     form.CheckBox1->click();
     ok = Save(&form, outDir + QStringLiteral("/main-window-options.png")) && ok;
+    form.CheckBox1->click();
+
+    // A large file on a slow line, and one that is gone.
+    test::TestServer server;
+    server.slow(QStringLiteral("/files/large.zip"), 10 * 1024 * 1024, 64 * 1024, 25);
+    form.state().fileList.append(server.url(QStringLiteral("/files/large.zip")));
+    form.state().fileList.append(server.url(QStringLiteral("/files/gone.pdf")));
+    form.fileListModel()->syncAppended(form.state().fileList.size());
+    form.ShowErrors1->trigger(); // no box over the picture
+    form.Edit5->setText(home.filePath(QStringLiteral("Downloads")));
+    form.BitBtn2->click();
+    timer.restart();
+    while (!form.StatusPanels[2]->text().contains(QLatin1Char('%')) && timer.elapsed() < 20000)
+        QTest::qWait(20);
+    QTest::qWait(1200);
+    ok = Save(&form, outDir + QStringLiteral("/main-window-downloading.png")) && ok;
+    timer.restart();
+    while (form.isRunning() && timer.elapsed() < 60000)
+        QTest::qWait(20);
+    ok = Save(&form, outDir + QStringLiteral("/main-window-after-download.png")) && ok;
     return ok ? 0 : 1;
 }

@@ -14,6 +14,9 @@ namespace pellucor {
 // a headless host simply runs each step on the spot.
 class DownloadHost {
 public:
+    // How one attempted file ended.
+    enum class FileOutcome { Saved, TooSmall, Failed };
+
     virtual ~DownloadHost() = default;
 
     // Runs step on the window's thread and returns when it has run.
@@ -33,6 +36,14 @@ public:
     virtual void showError(const QString &message) = 0; // modal "ERROR" box; returns when closed
     virtual void setActivity(const QString &text) = 0;  // status panel 2
     virtual void setProgress(qsizetype position) = 0;   // progress bar position
+
+    // Once for every file the run requested, inside a step: error holds the failure's text
+    // when outcome is Failed. Entries stepped over (unchecked, or after a stop) are not told.
+    virtual void fileDone(const QString &url, FileOutcome outcome, const QString &error) {
+        (void)url;
+        (void)outcome;
+        (void)error;
+    }
 
     // The end of the run (also after an error that ended it): beep, default cursor, status
     // panel 2 cleared, Start and Download enabled again.

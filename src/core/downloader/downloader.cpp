@@ -93,6 +93,7 @@ void TDownloader::DownloadFile(const QString &url) {
     if (m_state.stopRequested.isSet())
         return;
     ++m_requests;
+    m_currentUrl = url;
     try {
         const QString folder = prepareFolder();
         removeLeftovers(folder);
@@ -127,10 +128,12 @@ void TDownloader::DownloadFile(const QString &url) {
         if (FileSizeOf(sink.temporaryPath()) < minimum) {
             sink.discard();
             ++m_tooSmall;
+            fileDone(DownloadHost::FileOutcome::TooSmall);
             return;
         }
         sink.commit(name);
         ++m_saved;
+        fileDone(DownloadHost::FileOutcome::Saved);
     } catch (const Error &error) {
         reportFailure(error.message());
     } catch (const std::exception &error) {
@@ -141,9 +144,18 @@ void TDownloader::DownloadFile(const QString &url) {
 void TDownloader::reportFailure(const QString &message, bool shown) {
     ++m_failed;
     m_host.onMainThread([&] {
+        m_host.fileDone(m_currentUrl, DownloadHost::FileOutcome::Failed, message);
         if (shown && m_host.showErrors())
             m_host.showError(message);
     });
+}
+
+} // namespace pellucor
+
+namespace pellucor {
+
+void TDownloader::fileDone(DownloadHost::FileOutcome outcome) {
+    m_host.onMainThread([&] { m_host.fileDone(m_currentUrl, outcome, QString()); });
 }
 
 } // namespace pellucor

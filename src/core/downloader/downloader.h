@@ -49,11 +49,13 @@ private:
     void removeLeftovers(const QString &folder);
     // Counts a failed file; its message box is shown when Show Errors is on and shown is true.
     void reportFailure(const QString &message, bool shown = true);
+    void fileDone(DownloadHost::FileOutcome outcome);
 
     CrawlState &m_state;
     DownloadHost &m_host;
     DownloadStep m_step;
     QString m_failure;
+    QString m_currentUrl; // the file DownloadFile is working on
     timespec m_runStart{};          // temporary files older than this are no download of ours
     QSet<QString> m_cleanedFolders; // folders already cleared of leftovers in this run
     qint64 m_requests = 0;

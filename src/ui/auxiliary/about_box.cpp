@@ -341,7 +341,10 @@ void TAboutBox::Howtouninstall1Click() {
 }
 
 void TAboutBox::LicensePrivacyPolicy1Click() {
-    const QString path = QDir(programFolder).filePath(QStringLiteral("license.txt"));
+    QString path = QDir(programFolder).filePath(QStringLiteral("license.txt"));
+    // An installed program keeps it with its documentation, as the system's packages do.
+    if (!QFileInfo(path).isFile())
+        path = QDir(programFolder).filePath(QStringLiteral("../share/doc/pellucor/license.txt"));
     if (QFileInfo(path).isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(path)); // the desktop's text viewer
     else

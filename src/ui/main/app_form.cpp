@@ -114,6 +114,8 @@ TAppForm::TAppForm(const StartUpPaths &paths, QWidget *parent)
 
     connectHandlers();
     FormCreate(paths);
+    buildDesktopConveniences();
+    restoreWindowLayout();
 }
 
 TAppForm::~TAppForm() {
@@ -532,12 +534,13 @@ void TAppForm::connectHandlers() {
     connect(Edit5, &QLineEdit::textChanged, this, [this](const QString &text) {
         writeSetting([&text](Settings &s) { s.writeDownloadDirectory(text); });
     });
-    // The text, not the value: an emptied box stores its minimum.
+    // The text, not the spin box's last valid value, kept in the range: an emptied box
+    // stores its minimum and a number typed outside the range never reaches the file.
     connect(SpinEdit1, &SpinEdit::numberChanged, this, [this] {
-        writeSetting([this](Settings &s) { s.writeMinimumFilesize(SpinEdit1->number()); });
+        writeSetting([this](Settings &s) { s.writeMinimumFilesize(SpinEdit1->limitedValue()); });
     });
     connect(SpinEdit2, &SpinEdit::numberChanged, this, [this] {
-        writeSetting([this](Settings &s) { s.writeFileLimit(SpinEdit2->number()); });
+        writeSetting([this](Settings &s) { s.writeFileLimit(SpinEdit2->limitedValue()); });
     });
     connect(SpinConnections, &SpinEdit::numberChanged, this, [this] {
         writeSetting([this](Settings &s) { s.writeConnections(SpinConnections->limitedValue()); });
@@ -658,11 +661,8 @@ void TAppForm::setActivity(const QString &text) {
 
 void TAppForm::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    // The File List group takes exactly half the client width.
-    if (GroupBox2 && GroupBox2->isVisible()) {
-        const int width = Splitter2->width();
-        Splitter2->setSizes({width - width / 2, width / 2});
-    }
+    // The File List group keeps its share of the width (half unless the user moved the
+    // splitter); the lists' splitter applies it once it has its new width.
     if (ComboBox1 && ComboBox1->lineEdit())
         ComboBox1->lineEdit()->deselect();
 }

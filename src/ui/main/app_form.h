@@ -147,6 +147,9 @@ public:
     QAction *CheckAll1 = nullptr;
     QAction *CheckNone1 = nullptr;
     QAction *Invert1 = nullptr;
+    QAction *CheckFailedOnly1 = nullptr; // checks exactly the entries whose download failed
+    QAction *StartCrawl1 = nullptr;      // Ctrl+Return: Start, when the button offers it
+    QAction *StopRun1 = nullptr;         // Escape: STOP of the crawl or the download
 
     FileListModel *fileListModel() const { return m_fileModel; }
 
@@ -179,6 +182,7 @@ public slots:
     void CheckAll1Click();
     void CheckNone1Click();
     void Invert1Click();
+    void CheckFailedOnly1Click();
 
     void CheckBox1Click();
     void BitBtn7Click();
@@ -206,6 +210,13 @@ private:
     QWidget *buildLists();
     void connectHandlers();
     void connectAuxiliaryCommands();
+    void buildDesktopConveniences(); // shortcuts, drops, remembered layout
+    void setRunCaption(QPushButton *button, const QString &caption); // and its picture
+    void applyFileListShare();
+    void applyOptionRowsHeight();
+    void restoreWindowLayout();
+    void saveWindowLayout();
+    void focusBadTimeout(QWidget *box);
 
     void FormCreate(const StartUpPaths &paths);
     void loadSettings();
@@ -250,6 +261,9 @@ private:
     std::unique_ptr<FileChooser> m_fileChooser;
     QString m_configBase;     // the update check keeps its store under it
     bool m_updateCheckStarted = false;
+    // The user's split of the window, kept between starts (window_state.h).
+    double m_fileListShare = 0.5;
+    int m_optionRowsHeight = -1;
 };
 
 } // namespace pellucor

@@ -124,9 +124,14 @@ void TAppForm::Help2Click() {
 }
 
 void TAppForm::CopyURL1Click() {
-    const QList<int> rows = SelectedRows(ListView1);
-    if (!rows.isEmpty() && rows.constFirst() < m_state.urlList.size())
-        QGuiApplication::clipboard()->setText(m_state.urlList.at(rows.constFirst()));
+    // Every selected row, one per line, as Copy File URL does.
+    QStringList urls;
+    for (const int row : SelectedRows(ListView1)) {
+        if (row < m_state.urlList.size())
+            urls.append(m_state.urlList.at(row));
+    }
+    if (!urls.isEmpty())
+        QGuiApplication::clipboard()->setText(urls.join(QLatin1String("\r\n")));
 }
 
 void TAppForm::GotoWebPage1Click() {
@@ -172,6 +177,11 @@ void TAppForm::CheckNone1Click() {
 
 void TAppForm::Invert1Click() {
     m_fileModel->invertAll();
+}
+
+void TAppForm::CheckFailedOnly1Click() {
+    // So that the next Download retries just the files that failed.
+    m_fileModel->checkFailedOnly();
 }
 
 } // namespace pellucor

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -66,7 +67,7 @@ void TAppForm::BitBtn1Click() {
     const QString caption = BitBtn1->text();
     if (caption == kStop) {
         m_state.stopRequested.set();
-        BitBtn1->setText(kStopping);
+        setRunCaption(BitBtn1, kStopping);
         BitBtn1->setEnabled(false);
         BitBtn2->setEnabled(false);
         return;
@@ -92,8 +93,7 @@ void TAppForm::BitBtn1Click() {
     m_fileModel->clear();
     if (!GroupBox2->isVisible()) {
         GroupBox2->show();
-        const int width = Splitter2->width();
-        Splitter2->setSizes({width - width / 2, width / 2});
+        applyFileListShare();
     }
     StatusPanels[1]->clear();
     TimerTotalUrls->start();
@@ -107,7 +107,16 @@ void TAppForm::BitBtn1Click() {
         bool ok = false;
         *field = box->text().toInt(&ok, 10);
         if (!ok) {
-            showException(QStringLiteral("'%1' is not a valid integer value").arg(box->text()));
+            // Named, shown and focused: the box may sit in the hidden option rows.
+            const QString name = box == Edit3 ? QStringLiteral("Connection Timeout (ms)")
+                                              : QStringLiteral("Response Timeout (ms)");
+            if (!CheckBox1->isChecked()) {
+                CheckBox1->setChecked(true);
+                CheckBox1Click();
+            }
+            showException(
+                QStringLiteral("%1: '%2' is not a valid integer value").arg(name, box->text()));
+            focusBadTimeout(box);
             return;
         }
     }
@@ -119,7 +128,7 @@ void TAppForm::BitBtn1Click() {
     m_cutPages.clear();
     m_state.crawlOptions = options;
 
-    BitBtn1->setText(kStop);
+    setRunCaption(BitBtn1, kStop);
     setRunRowsEnabled(false);
     m_state.stopRequested.clear();
     setBusyCursor(true);
@@ -143,7 +152,7 @@ void TAppForm::TimerTotalUrlsTimer() {
 void TAppForm::EndOfRun() {
     TimerTotalUrls->stop();
     TimerTotalUrlsTimer();
-    BitBtn1->setText(kStart);
+    setRunCaption(BitBtn1, kStart);
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
     StatusPanels[2]->clear();
@@ -176,13 +185,14 @@ void TAppForm::threadEnded(QThread *thread, const QString &failure) {
 void TAppForm::BitBtn2Click() {
     if (BitBtn2->text() == kStop) {
         BitBtn2->setEnabled(false);
-        BitBtn2->setText(kStopping);
+        setRunCaption(BitBtn2, kStopping);
         m_state.stopRequested.set();
         return;
     }
     BitBtn1->setEnabled(false);
-    BitBtn2->setText(kStop);
+    setRunCaption(BitBtn2, kStop);
     m_state.stopRequested.clear();
+    m_downloadHost->beginRun();
     // An empty list still shows an empty bar; a range of 0 to 0 would animate as busy.
     ProgressBar1->setRange(0, qMax(1, int(m_state.fileList.size())));
     ProgressBar1->setValue(0);
@@ -202,7 +212,7 @@ void TAppForm::IslemTamam() {
     StatusPanels[2]->clear();
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
-    BitBtn2->setText(kDownload);
+    setRunCaption(BitBtn2, kDownload);
 }
 
 void TAppForm::MyDownloaderThreadTerminate(TDownloader *downloader) {
@@ -215,13 +225,14 @@ void TAppForm::closeEvent(QCloseEvent *event) {
     if (isRunning()) {
         m_state.stopRequested.set();
         if (BitBtn1->text() == kStop)
-            BitBtn1->setText(kStopping);
+            setRunCaption(BitBtn1, kStopping);
         BitBtn1->setEnabled(false);
         BitBtn2->setEnabled(false);
         m_closePending = true;
         event->ignore();
         return;
     }
+    saveWindowLayout();
     if (m_resetPending) {
         // The run that kept the window open may have stored a setting meanwhile.
         m_settings->deleteFile();

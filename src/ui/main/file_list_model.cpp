@@ -5,7 +5,8 @@
 namespace pellucor {
 
 FileListModel::FileListModel(FileList &files, QObject *parent)
-    : QAbstractListModel(parent), m_files(files) {}
+    : QAbstractListModel(parent), m_files(files), m_errorIcon(QStringLiteral(":/icons/error.svg")) {
+}
 
 int FileListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_count);
@@ -15,8 +16,14 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_count)
         return {};
     const FileEntry &entry = m_files.at(index.row());
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return entry.url;
+    if (role == Qt::ToolTipRole || role == Qt::DecorationRole) {
+        const auto failure = m_errors.constFind(entry.url);
+        if (failure == m_errors.constEnd())
+            return role == Qt::ToolTipRole ? QVariant(entry.url) : QVariant();
+        return role == Qt::ToolTipRole ? QVariant(*failure) : QVariant(m_errorIcon);
+    }
     if (role == Qt::CheckStateRole)
         return entry.checked ? Qt::Checked : Qt::Unchecked;
     return {};
@@ -46,6 +53,7 @@ void FileListModel::syncAppended(qsizetype count) {
 void FileListModel::clear() {
     beginResetModel();
     m_files.clear();
+    m_errors.clear();
     m_count = 0;
     endResetModel();
 }
@@ -57,6 +65,7 @@ void FileListModel::removeRowsAt(QList<int> rows) {
         if (row < 0 || row >= m_count)
             continue;
         beginRemoveRows({}, row, row);
+        m_errors.remove(m_files.url(row));
         m_files.removeAt(row);
         --m_count;
         endRemoveRows();
@@ -83,6 +92,32 @@ void FileListModel::invertAll() {
         m_files.setChecked(row, !m_files.isChecked(row));
     if (m_count > 0)
         emit dataChanged(index(0), index(int(m_count - 1)), {Qt::CheckStateRole});
+}
+
+void FileListModel::allRowsChanged(const QList<int> &roles) {
+    if (m_count > 0)
+        emit dataChanged(index(0), index(int(m_count - 1)), roles);
+}
+
+void FileListModel::setError(const QString &url, const QString &error) {
+    // Addressed by URL, not by row: entries may be deleted while a download runs.
+    if (error.isEmpty()) {
+        if (m_errors.remove(url) == 0)
+            return;
+    } else {
+        m_errors.insert(url, error);
+    }
+    allRowsChanged({Qt::DecorationRole, Qt::ToolTipRole});
+}
+
+bool FileListModel::hasError(int row) const {
+    return row >= 0 && row < m_count && m_errors.contains(m_files.url(row));
+}
+
+void FileListModel::checkFailedOnly() {
+    for (qsizetype row = 0; row < m_count; ++row)
+        m_files.setChecked(row, m_errors.contains(m_files.url(row)));
+    allRowsChanged({Qt::CheckStateRole});
 }
 
 } // namespace pellucor

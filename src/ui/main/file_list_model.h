@@ -3,6 +3,8 @@
 #include "core/crawler/file_list.h"
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QIcon>
 
 namespace pellucor {
 
@@ -27,9 +29,19 @@ public:
     void setAllChecked(bool checked);
     void invertAll();
 
+    // Failure marks of the last download, by address: an error mark and the error text as
+    // the tooltip. An empty error removes the mark.
+    void setError(const QString &url, const QString &error);
+    bool hasError(int row) const;
+    // Checks exactly the entries that carry a failure mark.
+    void checkFailedOnly();
+
 private:
     FileList &m_files;
     qsizetype m_count = 0;
+    QHash<QString, QString> m_errors; // address -> text of its last failure
+    QIcon m_errorIcon;
+    void allRowsChanged(const QList<int> &roles);
 };
 
 } // namespace pellucor

@@ -26,6 +26,9 @@ void SpinEdit::setLimits(int minimum, int maximum) {
     m_limited = true;
     m_minimum = minimum;
     m_maximum = maximum;
+    // The spin box's own range is what stops the arrows at the ends; typed text outside it
+    // only counts as unfinished until the box is left.
+    setRange(minimum, maximum);
     setLimitedValue(value());
 }
 
@@ -34,6 +37,10 @@ int SpinEdit::number() const {
     const int parsed = cleanText().toInt(&ok, 10);
     if (ok)
         return parsed;
+    // The spin box writes its lowest number with group separators whatever it is told.
+    const int grouped = locale().toInt(cleanText(), &ok);
+    if (ok)
+        return grouped;
     return m_limited ? m_minimum : 0;
 }
 

@@ -4,9 +4,10 @@
 
 namespace pellucor {
 
-// A number box whose range is applied when it loses the focus rather than while typing: a
-// value typed outside the range shows (and counts as changed) until the box is left, then it
-// is corrected into the range. Without a range it takes any 32-bit number.
+// A number box. With a range, the arrows, the wheel and the page keys stop at its ends, and a
+// number typed outside it shows until the box is left, then it is corrected into the range;
+// what the box reports as its value to store or to run with is always inside the range.
+// Without a range it takes any 32-bit number.
 class SpinEdit : public QSpinBox {
     Q_OBJECT
 public:
@@ -22,7 +23,8 @@ public:
     void setLimitedValue(qint64 value);
 
 signals:
-    // The text changed, whether or not it holds a number (an emptied box counts too).
+    // The text changed, whether or not it holds a number (an emptied box counts too). Store
+    // limitedValue(), never number().
     void numberChanged();
 
 protected:

@@ -2,16 +2,32 @@
 
 #include "core/app/app_identity.h"
 #include "ui/main/app_form.h"
+#include "ui/main/file_list_model.h"
 #include "ui/main/main_thread_step.h"
-#include "ui/main/message_box.h"
 #include "ui/main/spin_edit.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 
 namespace pellucor {
+
+WindowDownloadHost::WindowDownloadHost(TAppForm &form) : m_form(form) {
+    // A few times a second: often enough to look alive, rarely enough to cost nothing.
+    m_progressTimer.setInterval(250);
+    QObject::connect(&m_progressTimer, &QTimer::timeout, [this] { showTransfer(); });
+}
+
+void WindowDownloadHost::beginRun() {
+    m_errorsSilenced = false;
+    m_saved = m_tooSmall = m_failed = 0;
+    m_activity.clear();
+    m_meter.restart();
+    m_progressTimer.start();
+}
 
 void WindowDownloadHost::onMainThread(const std::function<void()> &step) {
     RunOnThreadOf(&m_form, step);
@@ -38,10 +54,13 @@ bool WindowDownloadHost::zlibCompression() {
 }
 
 bool WindowDownloadHost::showErrors() {
-    return m_form.ShowErrors1->isChecked();
+    return m_form.ShowErrors1->isChecked() && !m_errorsSilenced;
 }
 
 void WindowDownloadHost::setActivity(const QString &text) {
+    // Each entry's step: the transfer figures that follow belong to this entry.
+    m_activity = text;
+    m_meter.restart();
     m_form.setActivity(text);
 }
 
@@ -50,11 +69,54 @@ void WindowDownloadHost::setProgress(qsizetype position) {
 }
 
 void WindowDownloadHost::showError(const QString &message) {
-    ShowMessage(&m_form, QMessageBox::Critical, QStringLiteral("ERROR"), message);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("ERROR"), message, QMessageBox::Ok,
+                    &m_form);
+    box.setTextFormat(Qt::PlainText);
+    // Fifty dead links should not take fifty clicks.
+    auto *silence = new QCheckBox(QStringLiteral("Don't show again during this run"), &box);
+    box.setCheckBox(silence);
+    box.exec();
+    if (silence->isChecked())
+        m_errorsSilenced = true;
+}
+
+void WindowDownloadHost::fileDone(const QString &url, FileOutcome outcome, const QString &error) {
+    switch (outcome) {
+    case FileOutcome::Saved:
+        ++m_saved;
+        break;
+    case FileOutcome::TooSmall:
+        ++m_tooSmall;
+        break;
+    case FileOutcome::Failed:
+        ++m_failed;
+        break;
+    }
+    m_form.fileListModel()->setError(url, outcome == FileOutcome::Failed ? error : QString());
 }
 
 void WindowDownloadHost::islemTamam() {
+    m_progressTimer.stop();
+    m_form.StatusPanels[2]->setToolTip(QString());
     m_form.IslemTamam();
+    // The outcome stays said until the next run instead of an empty panel.
+    m_form.setActivity(
+        DownloadSummaryText(m_saved, m_tooSmall, m_failed, m_form.state().stopRequested.isSet()));
+}
+
+void WindowDownloadHost::transferProgress(qint64 received, qint64 expected) {
+    m_meter.record(received, expected);
+}
+
+void WindowDownloadHost::showTransfer() {
+    qint64 received = 0;
+    qint64 expected = 0;
+    double speed = 0;
+    if (m_activity.isEmpty() || !m_meter.sample(received, expected, speed))
+        return;
+    m_form.setActivity(
+        TransferActivityText(m_activity, TransferProgressText(received, expected, speed)));
+    m_form.StatusPanels[2]->setToolTip(m_activity); // the whole address
 }
 
 } // namespace pellucor

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/downloader/download_host.h"
+#include "ui/main/download_progress_text.h"
+
+#include <QTimer>
 
 namespace pellucor {
 
@@ -10,7 +13,10 @@ class TAppForm;
 // download waits.
 class WindowDownloadHost : public DownloadHost {
 public:
-    explicit WindowDownloadHost(TAppForm &form) : m_form(form) {}
+    explicit WindowDownloadHost(TAppForm &form);
+
+    // A new run: counts, progress and the "don't show again" choice start afresh.
+    void beginRun();
 
     void onMainThread(const std::function<void()> &step) override;
     QString downloadLocation() override;
@@ -22,10 +28,21 @@ public:
     void setActivity(const QString &text) override;
     void setProgress(qsizetype position) override;
     void showError(const QString &message) override;
+    void fileDone(const QString &url, FileOutcome outcome, const QString &error) override;
     void islemTamam() override;
+    void transferProgress(qint64 received, qint64 expected) override;
 
 private:
+    void showTransfer(); // the current file's progress after its status text
+
     TAppForm &m_form;
+    TransferMeter m_meter;
+    QTimer m_progressTimer;
+    QString m_activity;            // "Downloading ... (k / n)" of the current entry
+    bool m_errorsSilenced = false; // "Don't show again during this run" was chosen
+    qint64 m_saved = 0;
+    qint64 m_tooSmall = 0;
+    qint64 m_failed = 0;
 };
 
 } // namespace pellucor
