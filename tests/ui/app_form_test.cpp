@@ -7,6 +7,7 @@
 #include "ui/main/app_form.h"
 #include "ui/main/digits_edit.h"
 #include "ui/main/decisions_panel.h"
+#include "core/probe/file_probe.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/spin_edit.h"
@@ -19,7 +20,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QTableView>
+#include <QTreeView>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -115,7 +118,7 @@ protected:
             form->state().fileList.append(urls.at(i), checks.isEmpty() || checks.at(i));
         form->fileListModel()->syncAppended(form->state().fileList.size());
     }
-    void select(QListView *view, const QList<int> &rows) {
+    void select(QAbstractItemView *view, const QList<int> &rows) {
         view->selectionModel()->clear();
         for (int row : rows)
             view->selectionModel()->select(view->model()->index(row, 0),
@@ -541,7 +544,7 @@ TEST_F(AppFormTest, CheckCommandsOnThreeEntries) {
     EXPECT_EQ(fileUrls(), QStringList{QStringLiteral("http://a.test/2.pdf")});
     EXPECT_EQ(form->CheckListBox1->model()->rowCount(), 1);
     form->SelectAll1->trigger();
-    EXPECT_EQ(form->CheckListBox1->selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_EQ(form->CheckListBox1->selectionModel()->selectedRows().size(), 1);
 }
 
 TEST_F(AppFormTest, UrlListCommandsOpenOnlyWebAddresses) {
@@ -815,6 +818,49 @@ TEST_F(AppFormTest, TheDecisionsListShowsFiltersAndExportsWhyLinksWereLeft) {
     ASSERT_TRUE(waitForIdle());
     form->Decisions->textBox()->clear();
     EXPECT_EQ(form->Decisions->view()->model()->rowCount(), 0);
+}
+
+TEST_F(AppFormTest, CheckSizesFillsSizeAndTypeAndTheCheckedTotal) {
+    TestServer server;
+    server.bytes(QStringLiteral("/a.pdf"), QByteArray(3000, 'a'), QStringLiteral("application/pdf"));
+    server.route(QStringLiteral("/b.zip"), [](const httplib::Request &request,
+                                              httplib::Response &response) {
+        if (request.method == "HEAD") {
+            response.status = 405; // HEAD refused: a GET cut after the headers asks instead
+            return;
+        }
+        response.set_content(std::string(1000, 'b'), "application/zip");
+    });
+    const QString a = server.url(QStringLiteral("/a.pdf"));
+    const QString b = server.url(QStringLiteral("/b.zip"));
+    const QString gone = server.url(QStringLiteral("/gone.pdf"));
+    const QString unchecked = server.url(QStringLiteral("/unchecked.pdf"));
+    fillFileList({gone, a, unchecked, b}, {true, true, false, true});
+
+    form->CheckSizes1->trigger();
+    EXPECT_EQ(form->CheckSizes1->text(), QStringLiteral("Stop Checking Sizes"));
+    ASSERT_TRUE(WaitFor([this] { return !form->isRunning(); }));
+    EXPECT_EQ(form->CheckSizes1->text(), QStringLiteral("Check Sizes"));
+    QAbstractItemModel *model = form->CheckListBox1->model();
+    auto cell = [model](int row, int column) { return model->index(row, column).data().toString(); };
+    EXPECT_EQ(cell(0, 1), QString());
+    EXPECT_EQ(cell(0, 2), QStringLiteral("error: HTTP/1.1 404 Not Found"));
+    EXPECT_EQ(cell(1, 1), HumanSize(3000));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("application/pdf"));
+    EXPECT_EQ(cell(2, 2), QString()); // not checked, not asked
+    EXPECT_EQ(cell(3, 1), HumanSize(1000));
+    EXPECT_EQ(server.hits(QStringLiteral("/unchecked.pdf")), 0);
+    EXPECT_EQ(panel(2), QStringLiteral("Checked: %1 in 2 files, 1 of unknown size")
+                            .arg(HumanSize(4000)));
+    form->fileListModel()->setChecked(1, false);
+    EXPECT_EQ(panel(2), QStringLiteral("Checked: %1 in 1 files, 1 of unknown size")
+                            .arg(HumanSize(1000)));
+
+    // Sorting by size reorders the File List itself: a download follows the order shown.
+    form->CheckListBox1->header()->sectionClicked(1);
+    EXPECT_EQ(fileUrls(), QStringList({gone, unchecked, b, a}));
+    form->CheckListBox1->header()->sectionClicked(1);
+    EXPECT_EQ(fileUrls(), QStringList({a, b, gone, unchecked}));
 }
 
 #include "app_form_test.moc"

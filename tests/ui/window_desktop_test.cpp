@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -121,7 +122,7 @@ protected:
             form->state().fileList.append(url, true);
         form->fileListModel()->syncAppended(form->state().fileList.size());
     }
-    void select(QListView *view, const QList<int> &rows) {
+    void select(QAbstractItemView *view, const QList<int> &rows) {
         view->selectionModel()->clear();
         for (int row : rows)
             view->selectionModel()->select(view->model()->index(row, 0),

@@ -19,6 +19,14 @@ void FileList::removeAt(qsizetype i) {
     ++m_removals;
 }
 
+void FileList::reorder(const QList<qsizetype> &order) {
+    QList<FileEntry> entries;
+    entries.reserve(order.size());
+    for (const qsizetype i : order)
+        entries.append(m_entries.at(i));
+    m_entries = std::move(entries);
+}
+
 void FileList::clear() {
     m_entries.clear();
     m_index.clear();

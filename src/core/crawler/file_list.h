@@ -25,6 +25,8 @@ public:
     bool contains(const QString &url) const;
     void append(const QString &url, bool checked = true);
     void removeAt(qsizetype i);
+    // Puts the entries in the order order gives: entry k becomes the old entry order[k].
+    void reorder(const QList<qsizetype> &order);
     void clear();
     QStringList urls() const;
     // How many entries were ever removed: a crawl may rely on what it added staying listed

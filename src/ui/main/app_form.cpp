@@ -43,6 +43,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,6 +95,7 @@ TAppForm::TAppForm(const StartUpPaths &paths, QWidget *parent)
     buildCentralArea();
     buildStatusBar();
     buildDecisions();
+    buildSizeChecks();
     setWindowIcon(QIcon(QStringLiteral(":/icons/pellucor.svg")));
 
     TimerTotalUrls = new QTimer(this);
@@ -366,10 +368,14 @@ QWidget *TAppForm::buildLists() {
     BitBtn2->setIconSize(QSize(20, 20));
     BitBtn2->setEnabled(false);
     downloadBar->addWidget(BitBtn2, 1);
-    CheckListBox1 = new QListView(GroupBox2);
+    CheckListBox1 = new QTreeView(GroupBox2);
     CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
     CheckListBox1->setModel(m_fileModel);
-    CheckListBox1->setUniformItemSizes(true);
+    CheckListBox1->setUniformRowHeights(true);
+    CheckListBox1->setRootIsDecorated(false);
+    CheckListBox1->setItemsExpandable(false);
+    CheckListBox1->setAllColumnsShowFocus(true);
+    CheckListBox1->setSelectionBehavior(QAbstractItemView::SelectRows);
     CheckListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CheckListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *separator = new QAction(this);

@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QTreeView;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -109,7 +110,7 @@ public:
     QGroupBox *GroupBox2 = nullptr;     // File List group
     QWidget *Panel7 = nullptr;          // the Download button's bar
     QPushButton *BitBtn2 = nullptr;     // Download / STOP
-    QListView *CheckListBox1 = nullptr; // File List
+    QTreeView *CheckListBox1 = nullptr; // File List, with the Size and Type of Check Sizes
     QProgressBar *ProgressBar1 = nullptr;
     QLabel *StatusPanels[3] = {};
     QLabel *SettingsNotice = nullptr; // shown while settings.ini cannot be written
@@ -117,6 +118,7 @@ public:
     DecisionsPanel *Decisions = nullptr;
     QAction *ViewDecisions1 = nullptr; // View > Decisions
     QAction *WhyLeftOut1 = nullptr;    // URL List popup: opens the Decisions list
+    QAction *CheckSizes1 = nullptr;    // File List popup: ask the servers about the checked files
     QTimer *TimerTotalUrls = nullptr;
     QTimer *TimerChecker = nullptr; // starts the update check, then waits for its end
     TNewVer *NewVer = nullptr;      // the update popup, once the check asked for it
@@ -205,6 +207,9 @@ private:
     void buildStatusBar();
     void buildDecisions();
     void exportDecisions();
+    void buildSizeChecks();
+    void CheckSizes1Click();
+    void showCheckedTotal();
     QWidget *buildStartUrlsPage();
     QWidget *buildOptionRows();
     QWidget *buildLists();
@@ -255,6 +260,7 @@ private:
     int m_minimumSpeed = defaults::kMinimumSpeed;
     int m_minimumSpeedSeconds = defaults::kMinimumSpeedSeconds;
     QStringList m_cutPages; // pages of this run cut at the size limit
+    QThread *m_sizeChecker = nullptr; // Check Sizes while it runs
     bool m_settingsWriteReported = false;
     bool m_closePending = false;
     QString m_lastExportPath; // the export dialog proposes the name used last

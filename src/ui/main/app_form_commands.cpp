@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QTreeView>
 #include <QPlainTextEdit>
 #include <QUrl>
 
@@ -34,11 +35,12 @@ void OpenWebAddress(const QString &address) {
         QDesktopServices::openUrl(url);
 }
 
-QList<int> SelectedRows(const QListView *view) {
+QList<int> SelectedRows(const QAbstractItemView *view) {
     QList<int> rows;
     for (const QModelIndex &index : view->selectionModel()->selectedIndexes())
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end()); // one index per column
     return rows;
 }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QTreeView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -70,6 +71,10 @@ void TAppForm::buildDesktopConveniences() {
     StopRun1->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(StopRun1);
     connect(StopRun1, &QAction::triggered, this, [this] {
+        if (m_sizeChecker) {
+            m_state.stopRequested.set();
+            return;
+        }
         for (QPushButton *button : {BitBtn1, BitBtn2}) {
             if (button->isEnabled() && button->text() == QLatin1String("STOP")) {
                 button->click();

@@ -91,6 +91,7 @@ void TAppForm::BitBtn1Click() {
     m_urlModel->setItemCount(0);
     m_state.urlList.clear();
     m_fileModel->clear();
+    StatusPanels[2]->setProperty("sizes", QVariant()); // no total of sizes to keep up to date
     if (!GroupBox2->isVisible()) {
         GroupBox2->show();
         applyFileListShare();

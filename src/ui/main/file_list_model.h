@@ -1,21 +1,28 @@
 #pragma once
 
 #include "core/crawler/file_list.h"
+#include "core/probe/file_probe.h"
 
-#include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
 
 namespace pellucor {
 
 // The File List box: a checkable view over FileList. The crawl appends to the list and then
-// tells the model how long it is; the list commands change it through the model.
-class FileListModel : public QAbstractListModel {
+// tells the model how long it is; the list commands change it through the model. Besides the
+// address, Size and Type show what Check Sizes learnt of each file.
+class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    enum Column { UrlColumn, SizeColumn, TypeColumn, Columns };
+
     explicit FileListModel(FileList &files, QObject *parent = nullptr);
 
+    QModelIndex index(int row, int column = UrlColumn, const QModelIndex &parent = {}) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -36,10 +43,26 @@ public:
     // Checks exactly the entries that carry a failure mark.
     void checkFailedOnly();
 
+    // What Check Sizes learnt of a file, by address.
+    void setFacts(const QString &url, const FileFacts &facts);
+    void clearFacts();
+    // The total size of the checked entries whose size is known, how many those are, and how
+    // many checked entries have no known size.
+    struct CheckedTotal {
+        qint64 bytes = 0;
+        qsizetype sized = 0;
+        qsizetype unknown = 0;
+    };
+    CheckedTotal checkedTotal() const;
+    // Reorders the File List itself, so a download follows the order the user chose; equal
+    // entries keep their order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
 private:
     FileList &m_files;
     qsizetype m_count = 0;
     QHash<QString, QString> m_errors; // address -> text of its last failure
+    QHash<QString, FileFacts> m_facts; // address -> what Check Sizes learnt
     QIcon m_errorIcon;
     void allRowsChanged(const QList<int> &roles);
 };

@@ -1,0 +1,114 @@
+// Check Sizes: what the servers say of the checked files (size and type) before downloading,
+// shown in the File List's Size and Type columns and as a total in the status bar.
+#include "core/crawler/page_fetcher.h"
+#include "core/probe/file_probe.h"
+#include "ui/main/app_form.h"
+#include "ui/main/file_list_model.h"
+#include "ui/main/spin_edit.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QTreeView>
+
+namespace pellucor {
+namespace {
+const QString kCheckSizes = QStringLiteral("Check Sizes");
+const QString kStopChecking = QStringLiteral("Stop Checking Sizes");
+} // namespace
+
+void TAppForm::buildSizeChecks() {
+    CheckSizes1 = new QAction(kCheckSizes, this);
+    CheckListBox1->addAction(CheckSizes1);
+    connect(CheckSizes1, &QAction::triggered, this, &TAppForm::CheckSizes1Click);
+
+    QHeaderView *header = CheckListBox1->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(FileListModel::UrlColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(FileListModel::SizeColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(FileListModel::TypeColumn, QHeaderView::ResizeToContents);
+    header->setSectionsClickable(true);
+    // Sorting reorders the File List itself, so a download follows it; never during a run.
+    connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
+        if (isRunning())
+            return;
+        const Qt::SortOrder order =
+            header->isSortIndicatorShown() && header->sortIndicatorSection() == column &&
+                    header->sortIndicatorOrder() == Qt::AscendingOrder
+                ? Qt::DescendingOrder
+                : Qt::AscendingOrder;
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(column, order);
+        m_fileModel->sort(column, order);
+    });
+    connect(m_fileModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (roles.contains(Qt::CheckStateRole) && !m_sizeChecker &&
+                    !StatusPanels[2]->property("sizes").isNull())
+                    showCheckedTotal();
+            });
+}
+
+void TAppForm::showCheckedTotal() {
+    const FileListModel::CheckedTotal total = m_fileModel->checkedTotal();
+    QString text = QStringLiteral("Checked: %1 in %2 files")
+                       .arg(HumanSize(total.bytes), QString::number(total.sized));
+    if (total.unknown > 0)
+        text += QStringLiteral(", %1 of unknown size").arg(total.unknown);
+    StatusPanels[2]->setText(text);
+    StatusPanels[2]->setProperty("sizes", true);
+}
+
+void TAppForm::CheckSizes1Click() {
+    if (m_sizeChecker) {
+        m_state.stopRequested.set();
+        return;
+    }
+    if (isRunning())
+        return;
+    QStringList urls;
+    for (qsizetype row = 0; row < m_state.fileList.size(); ++row) {
+        if (m_state.fileList.isChecked(row))
+            urls.append(m_state.fileList.url(row));
+    }
+    if (urls.isEmpty())
+        return;
+
+    m_state.stopRequested.clear();
+    const HttpOptions options = RequestOptions(m_state.crawlOptions, m_state.stopRequested);
+    const int connections = SpinConnections->limitedValue();
+    BitBtn1->setEnabled(false);
+    BitBtn2->setEnabled(false);
+    CheckSizes1->setText(kStopChecking);
+    StatusPanels[2]->setText(QStringLiteral("Checking the sizes of %1 files...").arg(urls.size()));
+
+    m_sizeChecker = QThread::create([this, urls, options, connections] {
+        ProbeFiles(urls, options, connections, m_state.stopRequested,
+                   [this, &urls](qsizetype index, const FileFacts &facts) {
+                       QMetaObject::invokeMethod(
+                           this,
+                           [this, url = urls.at(index), facts] {
+                               m_fileModel->setFacts(url, facts);
+                               showCheckedTotal();
+                           },
+                           Qt::QueuedConnection);
+                   });
+    });
+    QThread *checker = m_sizeChecker;
+    m_workers.append(checker);
+    connect(checker, &QThread::finished, this, [this, checker] {
+        m_workers.removeOne(checker);
+        checker->deleteLater();
+        m_sizeChecker = nullptr;
+        CheckSizes1->setText(kCheckSizes);
+        BitBtn1->setEnabled(true);
+        BitBtn2->setEnabled(!m_state.fileList.isEmpty());
+        showCheckedTotal();
+        finishPendingClose();
+    });
+    checker->start();
+}
+
+} // namespace pellucor
