@@ -863,4 +863,24 @@ TEST_F(AppFormTest, CheckSizesFillsSizeAndTypeAndTheCheckedTotal) {
     EXPECT_EQ(fileUrls(), QStringList({a, b, gone, unchecked}));
 }
 
+TEST_F(AppFormTest, EscapeStopsCheckSizesAtOnce) {
+    TestServer server;
+    QStringList urls;
+    for (int i = 0; i < 6; ++i) {
+        server.delayed(QStringLiteral("/slow%1.pdf").arg(i), 10000, QByteArray("x"));
+        urls.append(server.url(QStringLiteral("/slow%1.pdf").arg(i)));
+    }
+    fillFileList(urls);
+    form->CheckSizes1->trigger();
+    ASSERT_TRUE(form->isRunning());
+    EXPECT_FALSE(form->BitBtn1->isEnabled()); // no crawl while the sizes are asked
+    QElapsedTimer stopping;
+    stopping.start();
+    form->StopRun1->trigger();
+    ASSERT_TRUE(WaitFor([this] { return !form->isRunning(); }, 5000));
+    EXPECT_LT(stopping.elapsed(), 3000);
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    EXPECT_EQ(form->CheckSizes1->text(), QStringLiteral("Check Sizes"));
+}
+
 #include "app_form_test.moc"
