@@ -1,3 +1,4 @@
+#include "ui_test_support.h"
 #include "modal_answerer.h"
 #include "scripted_file_chooser.h"
 #include "support/fixture_site.h"
@@ -48,50 +49,14 @@ using namespace pellucor::test;
 
 namespace {
 
-// Records what the window asks the desktop to open, instead of starting a browser or a file
-// manager during the tests.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls() {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~OpenedUrls() override {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 class AppFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("program"));
-        QDir(dir.path()).mkpath(QStringLiteral("Desktop"));
         form = openForm();
     }
 
-    StartUpPaths paths() const {
-        return {QCoreApplication::applicationFilePath(),
-                dir.filePath(QStringLiteral("program/pellucor")),
-                {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("Desktop"))}};
-    }
+    StartUpPaths paths() const { return TestStartUpPaths(dir); }
     std::unique_ptr<TAppForm> openForm() {
         auto window = std::make_unique<TAppForm>(paths());
         window->show();
@@ -883,4 +848,3 @@ TEST_F(AppFormTest, EscapeStopsCheckSizesAtOnce) {
     EXPECT_EQ(form->CheckSizes1->text(), QStringLiteral("Check Sizes"));
 }
 
-#include "app_form_test.moc"

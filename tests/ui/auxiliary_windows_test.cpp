@@ -1,5 +1,6 @@
 // The page source viewer, the feedback form and the about box, driven as a user would, against
 // real servers on loopback.
+#include "ui_test_support.h"
 #include "core/app/app_identity.h"
 #include "core/net/form_post.h"
 #include "core/net/http_client.h"
@@ -50,35 +51,6 @@ using namespace pellucor::test;
 
 namespace {
 
-// Records what the windows ask the desktop to open, instead of starting a browser.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls() {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~OpenedUrls() override {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 // The identity texts the windows show, read from this executable's version data.
 void InitIdentity() {
     static const bool done = (InitAppIdentity(QCoreApplication::applicationFilePath()), true);
@@ -92,12 +64,7 @@ class SourceViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("program"));
-        QDir(dir.path()).mkpath(QStringLiteral("Desktop"));
-        form = std::make_unique<TAppForm>(StartUpPaths{
-            QCoreApplication::applicationFilePath(),
-            dir.filePath(QStringLiteral("program/pellucor")),
-            {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("Desktop"))}});
+        form = std::make_unique<TAppForm>(TestStartUpPaths(dir));
         form->show();
     }
 
@@ -732,4 +699,3 @@ TEST(MainWindowCommands, OpenTheWindowsFromTheirMenusAndButtons) {
 
 } // namespace
 
-#include "auxiliary_windows_test.moc"

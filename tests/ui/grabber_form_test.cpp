@@ -1,3 +1,4 @@
+#include "ui_test_support.h"
 #include "modal_answerer.h"
 #include "support/fixture_site.h"
 #include "support/qt_printers.h"
@@ -31,28 +32,11 @@ using namespace pellucor::test;
 
 namespace {
 
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 class GrabberFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("program"));
-        QDir(dir.path()).mkpath(QStringLiteral("Desktop"));
-        const StartUpPaths paths{
-            QCoreApplication::applicationFilePath(),
-            dir.filePath(QStringLiteral("program/pellucor")),
-            {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("Desktop"))}};
-        form = std::make_unique<TAppForm>(paths);
+        form = std::make_unique<TAppForm>(TestStartUpPaths(dir));
         form->show();
         form->Edit3->setText(QStringLiteral("3000"));
         form->Edit4->setText(QStringLiteral("3000"));

@@ -1,3 +1,4 @@
+#include "ui_test_support.h"
 #include "core/app/app_identity.h"
 #include "core/app/maker_site.h"
 #include "core/net/http_client.h"
@@ -29,6 +30,7 @@
 #include <httplib.h>
 
 using namespace pellucor;
+using namespace pellucor::test;
 
 namespace {
 
@@ -36,24 +38,6 @@ namespace {
 const qint64 kInitialCountdown = PopupCloseCountdown;
 
 const QString kDownload = QStringLiteral("https://downloads.kestrix.example/pellucor-1.6.tar.gz");
-
-// Takes every address the program hands to the desktop, so no browser opens during the tests.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls() {
-        for (const char *scheme : {"http", "https", "file", "ftp", "javascript", "mailto"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~OpenedUrls() override {
-        for (const char *scheme : {"http", "https", "file", "ftp", "javascript", "mailto"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 // A mouse event at a point of the screen, delivered to widget as the system would.
 void SendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, const QPoint &global) {
@@ -238,12 +222,7 @@ TEST(UpdateFromMainWindow, CheckAnnouncesANewVersionAndTheMenuItemSwitchesItOff)
     qputenv("PELLUCOR_MAKER_HOST", QStringLiteral("127.0.0.1:%1").arg(service.port()).toUtf8());
 
     QTemporaryDir home;
-    QDir(home.path()).mkpath(QStringLiteral("program"));
-    QDir(home.path()).mkpath(QStringLiteral("Desktop"));
-    const StartUpPaths paths{
-        QCoreApplication::applicationFilePath(),
-        home.filePath(QStringLiteral("program/pellucor")),
-        {home.filePath(QStringLiteral("config")), home.filePath(QStringLiteral("Desktop"))}};
+    const StartUpPaths paths = TestStartUpPaths(home);
     {
         TAppForm form(paths);
         form.show();
@@ -297,4 +276,3 @@ TEST_F(UpdatePopup, Picture) {
     }
 }
 
-#include "update_popup_test.moc"

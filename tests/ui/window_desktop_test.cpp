@@ -1,6 +1,7 @@
 // The main window as a desktop user meets it: number boxes at the ends of their ranges, the
 // progress and outcome of a download, keyboard shortcuts, dropped addresses and the layout
 // kept between starts.
+#include "ui_test_support.h"
 #include "core/text/format_count.h"
 #include "modal_answerer.h"
 #include "support/fixture_site.h"
@@ -49,17 +50,6 @@ using namespace pellucor::test;
 
 namespace {
 
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 // Answers every message box while it lives, writing down what each said.
 class BoxCollector {
 public:
@@ -89,17 +79,11 @@ class WindowDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("program"));
-        QDir(dir.path()).mkpath(QStringLiteral("Desktop"));
         form = openForm();
     }
 
     std::unique_ptr<TAppForm> openForm() {
-        const StartUpPaths paths{
-            QCoreApplication::applicationFilePath(),
-            dir.filePath(QStringLiteral("program/pellucor")),
-            {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("Desktop"))}};
-        auto window = std::make_unique<TAppForm>(paths);
+        auto window = std::make_unique<TAppForm>(TestStartUpPaths(dir));
         window->show();
         window->activateWindow();
         QApplication::setActiveWindow(window.get());

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/main/app_form.h"
+
+#include <QList>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+
+namespace pellucor::test {
+
+// Takes every address the program hands to the desktop (web pages, folders, files and the
+// schemes a crafted link might carry), so no browser or file manager opens during the tests.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls();
+    ~OpenedUrls() override;
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url);
+};
+
+// Runs the event loop until condition holds; false when it still does not after timeoutMs.
+bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 20000);
+
+// Where a window under test takes its folders from: a program folder (settings.ini goes beside
+// the program), a per-user configuration folder and a desktop, all inside dir.
+StartUpPaths TestStartUpPaths(const QTemporaryDir &dir);
+
+} // namespace pellucor::test
