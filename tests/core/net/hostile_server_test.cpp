@@ -429,7 +429,7 @@ TEST(HostileServer, ALyingContentLengthGivesWhatWasPromisedOrFails) {
     }
 }
 
-TEST(HostileServer, HugeHeadersAreRefusedOrPassedWithoutGrowingWithoutBound) {
+TEST(HostileServer, HugeHeadersAreRefusedBeforeTheyGrowWithoutBound) {
     struct Case {
         const char *name;
         QByteArray headers;
