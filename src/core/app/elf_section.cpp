@@ -129,6 +129,10 @@ std::optional<QByteArray> ReadElfSection(const QString &path, const QByteArray &
 
     // Files with very many sections keep the real count and name-table index in section 0.
     if (count == 0 || nameIndex == kExtendedIndex) {
+        // An offset past the file is damage, not a failed read: pread would reject one past
+        // what off_t holds with EINVAL.
+        if (!FitsInFile(tableOffset, entrySize, fileSize))
+            return std::nullopt;
         QByteArray first(qsizetype(entrySize), '\0');
         if (ReadAt(file.get(), tableOffset, first.data(), entrySize) != qint64(entrySize))
             return std::nullopt;

@@ -163,6 +163,11 @@ TEST_F(VersionDataFile, FileWithoutUsableVersionDataRaisesWithoutCodeAndFillsNot
     const QByteArray truncated = OneTranslation().chopped(3);
     QByteArray truncatedElf = ElfWithVersionData(OneTranslation());
     truncatedElf.chop(100); // the section header table is gone
+    // A section count of 0 sends the reader to section 0 for the real count, at a table offset
+    // no file can reach (found by fuzzing: it raised EINVAL instead of reading as damage).
+    QByteArray farTable = ElfWithVersionData(OneTranslation());
+    farTable.replace(0x28, 8, QByteArray(8, '\xFF'));
+    farTable.replace(0x3C, 2, QByteArray(2, '\0'));
 
     const struct {
         const char *name;
@@ -173,6 +178,7 @@ TEST_F(VersionDataFile, FileWithoutUsableVersionDataRaisesWithoutCodeAndFillsNot
         {"text file", QByteArray("just some text\n"), std::nullopt},
         {"ELF without version data", MakeElf({{".text", QByteArray(16, '\0')}}), std::nullopt},
         {"ELF cut short", truncatedElf, std::nullopt},
+        {"ELF with its section table past any offset", farTable, std::nullopt},
         {"version data with a damaged start", ElfWithVersionData(badMagic), std::nullopt},
         {"version data cut short", ElfWithVersionData(truncated), std::nullopt},
         // No strings without a translation, but the fixed version is there.

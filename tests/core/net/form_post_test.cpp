@@ -160,7 +160,8 @@ TEST_F(FormPost, TransportFailuresRaise) {
     for (const auto scheme : {TestServer::Scheme::Http, TestServer::Scheme::Https}) {
         TestServer slow(scheme);
         slow.delayed(QStringLiteral("/slow"), 5000, "<result>1</result>");
-        EXPECT_EQ(RaisedBy(slow.url(QStringLiteral("/slow")), 300),
+        // Long enough for a TLS handshake on a busy machine or under the sanitizers.
+        EXPECT_EQ(RaisedBy(slow.url(QStringLiteral("/slow")), 1500),
                   QStringLiteral("Read timed out."));
     }
 

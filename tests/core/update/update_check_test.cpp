@@ -528,8 +528,10 @@ TEST_F(UpdateCheck, FailingLocaleLeavesItsFieldOutAndFailsTheCheck) {
 
     EXPECT_EQ(state.CheckErrors, QStringLiteral("Error: LocaleName2 problem!"));
     EXPECT_FALSE(state.ShowUpdatePopup);
-    ASSERT_EQ(service.posts().size(), 1);
-    for (const QString &field : service.posts().first())
+    // Kept in a variable: a range over first() of the returned list would outlive the list.
+    const auto posts = service.posts();
+    ASSERT_EQ(posts.size(), 1);
+    for (const QString &field : posts.first())
         EXPECT_FALSE(field.startsWith(QLatin1String("local="))) << field.toStdString();
 }
 
