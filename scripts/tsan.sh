@@ -19,7 +19,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DPELLU
 tests=(crawler_test downloader_test download_sync_test cli_test)
 cmake --build "$build" -j2 --target "${tests[@]}"
 
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
+# die_after_fork=0: the tests start openssl and pellucor-cli through QProcess from a process
+# that already runs server threads; the child only execs.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/scripts/tsan.supp"
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 PELLUCOR_MAKER_HOST=www.kestrix.example
 status=0
 for test in "${tests[@]}"; do

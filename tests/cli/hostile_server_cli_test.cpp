@@ -77,7 +77,7 @@ TEST(CliHostileServer, ACrawlGoesOnPastEveryMisbehavingPage) {
                                            return sink.write(text.constData(), size_t(text.size()));
                                        });
     });
-    server.slow(QStringLiteral("/drip.html"), 100, 1, 1000);
+    server.slow(QStringLiteral("/drip.html"), 100, 1, 2500);
     server.delayed(QStringLiteral("/silent.html"), 60000, "never");
     server.redirect(QStringLiteral("/loop.html"), QStringLiteral("/loop.html"));
     server.redirect(QStringLiteral("/to-file.html"), QStringLiteral("file:///etc/passwd"));
@@ -97,7 +97,7 @@ TEST(CliHostileServer, ACrawlGoesOnPastEveryMisbehavingPage) {
     QElapsedTimer clock;
     clock.start();
     const CliRun run =
-        RunCli({"crawl", "--response-timeout", "700", "--connect-timeout", "2000",
+        RunCli({"crawl", "--response-timeout", "1200", "--connect-timeout", "2000",
                 "--max-page-size", "1048576", "--connections", "2", "--ext", "pdf",
                 server.url(QStringLiteral("/"))});
     const std::string err = run.err.toStdString();
