@@ -126,6 +126,10 @@ crawl() {
     cmd=("$cli" crawl -q --ext "$exts" --ignore-ext "$default_ignore $exts" --file-limit 999999999
       --url-list "$out/urls.txt" --file-list "$out/files.txt" "$@" "$url")
     ;;
+  "pellucor window")
+    # The same crawl through the main window on the offscreen platform.
+    cmd=("$build/bench/window_crawl_bench" "$url" "$exts" "$default_ignore $exts")
+    ;;
   wget) cmd=(wget -q -r -l 0 -np -nd --delete-after -R "$reject" -P "$out" "$url") ;;
   wget2) cmd=(wget2 -q -r -l 0 -np -nd --delete-after -R "$reject" --robots=off -P "$out" "$url") ;;
   esac
@@ -179,6 +183,12 @@ run_site() {
   if ((has_connections)); then
     crawl "$site" "pellucor-cli --connections 1" "$url" "$exts" "$stats_url" --connections 1
     compare_lists "$site"
+  fi
+  # Recording why every link was taken or left, written to a file.
+  crawl "$site" "pellucor-cli --decisions" "$url" "$exts" "$stats_url" \
+    --decisions "$work/out/$site/decisions.tsv"
+  if [ -x "$build/bench/window_crawl_bench" ]; then
+    crawl "$site" "pellucor window" "$url" "$exts" "$stats_url"
   fi
   crawl "$site" wget "$url" "$exts" "$stats_url"
   crawl "$site" wget2 "$url" "$exts" "$stats_url"
