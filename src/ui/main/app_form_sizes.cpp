@@ -27,8 +27,14 @@ void TAppForm::buildSizeChecks() {
     QHeaderView *header = CheckListBox1->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(FileListModel::UrlColumn, QHeaderView::Stretch);
-    header->setSectionResizeMode(FileListModel::SizeColumn, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(FileListModel::TypeColumn, QHeaderView::ResizeToContents);
+    // Fixed starting widths: fitting a column to its contents would measure every row again
+    // at each append, which a crawl adding thousands of files cannot afford.
+    header->setSectionResizeMode(FileListModel::SizeColumn, QHeaderView::Interactive);
+    header->setSectionResizeMode(FileListModel::TypeColumn, QHeaderView::Interactive);
+    header->resizeSection(FileListModel::SizeColumn, CheckListBox1->fontMetrics().horizontalAdvance(
+                                                         QStringLiteral("9999.9 MB")) + 12);
+    header->resizeSection(FileListModel::TypeColumn, CheckListBox1->fontMetrics().horizontalAdvance(
+                                                         QStringLiteral("application/octet-stream")));
     header->setSectionsClickable(true);
     // Sorting reorders the File List itself, so a download follows it; never during a run.
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
