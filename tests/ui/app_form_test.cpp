@@ -801,8 +801,10 @@ TEST_F(AppFormTest, CheckSizesFillsSizeAndTypeAndTheCheckedTotal) {
     const QString gone = server.url(QStringLiteral("/gone.pdf"));
     const QString unchecked = server.url(QStringLiteral("/unchecked.pdf"));
     fillFileList({gone, a, unchecked, b}, {true, true, false, true});
+    EXPECT_TRUE(form->CheckListBox1->isColumnHidden(1)); // addresses alone until asked
 
     form->CheckSizes1->trigger();
+    EXPECT_FALSE(form->CheckListBox1->isColumnHidden(1));
     EXPECT_EQ(form->CheckSizes1->text(), QStringLiteral("Stop Checking Sizes"));
     ASSERT_TRUE(WaitFor([this] { return !form->isRunning(); }));
     EXPECT_EQ(form->CheckSizes1->text(), QStringLiteral("Check Sizes"));

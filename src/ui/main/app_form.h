@@ -210,6 +210,7 @@ private:
     void buildSizeChecks();
     void CheckSizes1Click();
     void showCheckedTotal();
+    void showSizeColumns(bool shown);
     QWidget *buildStartUrlsPage();
     QWidget *buildOptionRows();
     QWidget *buildLists();

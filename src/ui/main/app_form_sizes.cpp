@@ -49,12 +49,24 @@ void TAppForm::buildSizeChecks() {
         header->setSortIndicator(column, order);
         m_fileModel->sort(column, order);
     });
+    // The File List shows its addresses alone until sizes have been asked for.
+    showSizeColumns(false);
+    connect(m_fileModel, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_state.fileList.isEmpty())
+            showSizeColumns(false);
+    });
     connect(m_fileModel, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
                 if (roles.contains(Qt::CheckStateRole) && !m_sizeChecker &&
                     !StatusPanels[2]->property("sizes").isNull())
                     showCheckedTotal();
             });
+}
+
+void TAppForm::showSizeColumns(bool shown) {
+    CheckListBox1->setHeaderHidden(!shown);
+    CheckListBox1->setColumnHidden(FileListModel::SizeColumn, !shown);
+    CheckListBox1->setColumnHidden(FileListModel::TypeColumn, !shown);
 }
 
 void TAppForm::showCheckedTotal() {
@@ -82,6 +94,7 @@ void TAppForm::CheckSizes1Click() {
     if (urls.isEmpty())
         return;
 
+    showSizeColumns(true);
     m_state.stopRequested.clear();
     const HttpOptions options = RequestOptions(m_state.crawlOptions, m_state.stopRequested);
     const int connections = SpinConnections->limitedValue();
