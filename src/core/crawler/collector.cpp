@@ -286,13 +286,10 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
 
     const QString key = DocumentKey(url);
     Document &document = documentFor(url);
-    if (!document.redirects.isEmpty()) {
-        m_host.onMainThread([&] {
-            for (const QString &location : document.redirects)
-                m_host.setActivity(QStringLiteral("Redirecting %1...").arg(location));
-        });
-    }
+    // One step for all the window hears about the fetch: each is a round trip to its thread.
     m_host.onMainThread([&] {
+        for (const QString &location : document.redirects)
+            m_host.setActivity(QStringLiteral("Redirecting %1...").arg(location));
         m_host.pageFetched(url, document.error);
         if (document.cut)
             m_host.pageCut(url, m_state.crawlOptions.MaxPageSize);

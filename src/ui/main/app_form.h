@@ -262,6 +262,7 @@ private:
     int m_minimumSpeedSeconds = defaults::kMinimumSpeedSeconds;
     QStringList m_cutPages; // pages of this run cut at the size limit
     QThread *m_sizeChecker = nullptr; // Check Sizes while it runs
+    QTimer *m_totalTimer = nullptr;   // redraws the checked total while Check Sizes runs
     bool m_settingsWriteReported = false;
     bool m_closePending = false;
     QString m_lastExportPath; // the export dialog proposes the name used last

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 
 namespace pellucor {
@@ -49,6 +50,14 @@ void TAppForm::buildSizeChecks() {
         header->setSortIndicator(column, order);
         m_fileModel->sort(column, order);
     });
+    m_totalTimer = new QTimer(this);
+    m_totalTimer->setSingleShot(true);
+    m_totalTimer->setInterval(250);
+    connect(m_totalTimer, &QTimer::timeout, this, [this] {
+        if (m_sizeChecker)
+            showCheckedTotal();
+    });
+
     // The File List shows its addresses alone until sizes have been asked for.
     showSizeColumns(false);
     connect(m_fileModel, &QAbstractItemModel::modelReset, this, [this] {
@@ -110,7 +119,10 @@ void TAppForm::CheckSizes1Click() {
                            this,
                            [this, url = urls.at(index), facts] {
                                m_fileModel->setFacts(url, facts);
-                               showCheckedTotal();
+                               // The total walks the whole list: a few times a second is
+                               // enough while answers arrive, and the end shows the last.
+                               if (!m_totalTimer->isActive())
+                                   m_totalTimer->start();
                            },
                            Qt::QueuedConnection);
                    });
@@ -121,6 +133,7 @@ void TAppForm::CheckSizes1Click() {
         m_workers.removeOne(checker);
         checker->deleteLater();
         m_sizeChecker = nullptr;
+        m_totalTimer->stop();
         CheckSizes1->setText(kCheckSizes);
         BitBtn1->setEnabled(true);
         BitBtn2->setEnabled(!m_state.fileList.isEmpty());
