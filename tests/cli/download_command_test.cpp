@@ -289,10 +289,11 @@ TEST(CliDownload, TheNextRunRemovesWhatAKilledRunLeftBehind) {
     const auto partial = [&] {
         return Entries(out).filter(QRegularExpression("^\\.pellucor-[0-9a-f]{16}\\.part$"));
     };
-    // Killed while the second file arrives: no chance to clean up. (Reading lets the list
-    // reach the process's standard input.)
+    // Killed while the second file arrives: no chance to clean up. The first file's own
+    // temporary file shows for a moment too, so wait until that one has its name. (Reading
+    // lets the list reach the process's standard input.)
     const auto killMidFile = [&](qint64 pid, const std::function<QByteArray()> &readErr) {
-        for (int i = 0; i < 200 && partial().isEmpty(); ++i)
+        for (int i = 0; i < 200 && (partial().isEmpty() || !QFile::exists(out + "/a.pdf")); ++i)
             readErr();
         ::kill(pid_t(pid), SIGKILL);
     };
