@@ -9,11 +9,28 @@
 
 namespace pellucor {
 
+// The head of the response whose body a sink receives, as the server sent it.
+struct ResponseHead {
+    int status = 0;
+    qint64 contentLength = -1;  // of the body as sent; -1 when not given
+    QByteArray etag;            // the ETag value, quotes and weakness mark included
+    QByteArray lastModified;    // the Last-Modified value
+    QByteArray contentRange;    // the Content-Range value of a partial answer
+    QByteArray contentEncoding; // the Content-Encoding value, decoded or not
+    QByteArray acceptRanges;    // the Accept-Ranges value
+};
+
 // Receives the body of a response as it arrives. Returning false ends the transfer with a
 // write failure whose message is errorText().
 class BodySink {
 public:
     virtual ~BodySink() = default;
+    // Called once for the response whose body follows, before its first byte (for an empty
+    // body, once the response has ended). Returning false ends the transfer as write() does.
+    virtual bool begin(const ResponseHead &head) {
+        (void)head;
+        return true;
+    }
     virtual bool write(const char *data, qsizetype size) = 0;
     virtual QString errorText() const {
         return QStringLiteral("Unable to store the received data");
@@ -57,16 +74,17 @@ struct HttpOptions {
     // timed out: a server dripping a byte now and then never counts as silent. 0: no floor.
     int minSpeedBytes = 0;
     int minSpeedSeconds = 60;
-    bool decodeContent = true;      // offer gzip and deflate and decode them
-    QString extraCaFile;            // trusted in addition to the system's roots; empty: the default
-                                    // of NetSettings
+    bool decodeContent = true; // offer gzip and deflate and decode them
+    QString extraCaFile;       // trusted in addition to the system's roots; empty: the default
+                               // of NetSettings
     // What to ask: the body (GET), the headers alone (HEAD), or a GET ended as soon as the
     // headers are in, for servers that refuse HEAD. The last two succeed without any body.
     enum class Method { Get, Head, GetHeaders };
     Method method = Method::Get;
-    int retryAfterMaxSeconds = 0;   // a 429 or 503 asking for at most this pause is asked again,
-                                    // once, after it; 0: never
-    std::function<bool()> stopHook; // polled during the transfer; true cuts it off
+    int retryAfterMaxSeconds = 0;     // a 429 or 503 asking for at most this pause is asked again,
+                                      // once, after it; 0: never
+    QList<QByteArray> requestHeaders; // whole header lines sent with every hop ("Range: bytes=9-")
+    std::function<bool()> stopHook;   // polled during the transfer; true cuts it off
     std::function<void(const QString &location)> onRedirect; // before each redirect is followed
     std::function<void(qint64 received, qint64 expected)> onProgress; // expected -1: unknown
 };
@@ -88,10 +106,10 @@ enum class HttpFailure {
 
 struct HttpResult {
     HttpFailure failure = HttpFailure::None;
-    QString error;        // a message fit for the user when failure != None
-    int status = 0;       // status of the last response, 0 when none arrived
-    QString finalUrl;     // the address after redirects
-    qint64 bodyBytes = 0; // bytes handed to the sink
+    QString error;             // a message fit for the user when failure != None
+    int status = 0;            // status of the last response, 0 when none arrived
+    QString finalUrl;          // the address after redirects
+    qint64 bodyBytes = 0;      // bytes handed to the sink
     qint64 contentLength = -1; // the final response's Content-Length, -1 when it gave none
     QString contentType;       // the final response's Content-Type, empty when it gave none
 

@@ -19,7 +19,8 @@ struct OptionRefused {
     CURLcode code;
 };
 
-template <typename Value> void SetOption(CURL *easy, CURLoption option, Value value, const char *name) {
+template <typename Value>
+void SetOption(CURL *easy, CURLoption option, Value value, const char *name) {
     const CURLcode code = curl_easy_setopt(easy, option, value);
     if (code != CURLE_OK)
         throw OptionRefused{name, code};
@@ -51,32 +52,58 @@ CURLcode SslContextCallback(CURL *, void *sslContext, void *userdata) {
 
 const char *ReasonPhrase(long status) {
     switch (status) {
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Range Not Satisfiable";
-    case 429: return "Too Many Requests";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    default: return nullptr;
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 402:
+        return "Payment Required";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 407:
+        return "Proxy Authentication Required";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 410:
+        return "Gone";
+    case 411:
+        return "Length Required";
+    case 412:
+        return "Precondition Failed";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
+    case 416:
+        return "Range Not Satisfiable";
+    case 429:
+        return "Too Many Requests";
+    case 451:
+        return "Unavailable For Legal Reasons";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return nullptr;
     }
 }
 
@@ -142,9 +169,11 @@ bool IsRedirectStatus(long status) {
 
 struct HttpTransfer::Easy {
     CURL *handle = nullptr;
+    curl_slist *headers = nullptr;
     ~Easy() {
         if (handle)
             curl_easy_cleanup(handle);
+        curl_slist_free_all(headers);
     }
 };
 
@@ -208,6 +237,14 @@ bool HttpTransfer::prepare() {
             PELLUCOR_SETOPT(e, CURLOPT_NOBODY, 1L);
         if (m_options.decodeContent)
             PELLUCOR_SETOPT(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        for (const QByteArray &line : m_options.requestHeaders) {
+            curl_slist *extended = curl_slist_append(m_easy->headers, line.constData());
+            if (!extended)
+                throw OptionRefused{"CURLOPT_HTTPHEADER", CURLE_OUT_OF_MEMORY};
+            m_easy->headers = extended;
+        }
+        if (m_easy->headers)
+            PELLUCOR_SETOPT(e, CURLOPT_HTTPHEADER, m_easy->headers);
         PELLUCOR_SETOPT(e, CURLOPT_HEADERFUNCTION, HeaderCallback);
         PELLUCOR_SETOPT(e, CURLOPT_HEADERDATA, this);
         PELLUCOR_SETOPT(e, CURLOPT_WRITEFUNCTION, WriteCallback);
@@ -239,6 +276,8 @@ bool HttpTransfer::startHop() {
     m_httpError = false;
     m_readTimedOut = false;
     m_headersOnlyDone = false;
+    m_begun = false;
+    m_head = ResponseHead();
     m_statusLine.clear();
     m_location.clear();
     m_retryAfter.clear();
@@ -362,13 +401,18 @@ bool HttpTransfer::hopFinished(int curlCode) {
         else if (m_caFileFailed)
             message = QStringLiteral("Unable to read the trusted CA file %1").arg(m_caFileName);
         else
-            message = QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code));
+            message =
+                QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code));
         fail(failure, message);
         return true;
     }
 
-    if (!IsRedirectStatus(status))
+    if (!IsRedirectStatus(status)) {
+        // An empty body never reached onBody: the sink still learns what it answered.
+        if (!m_begun && m_options.method == HttpOptions::Method::Get && !beginBody())
+            fail(HttpFailure::Write, m_sink.errorText());
         return true;
+    }
     if (m_location.isEmpty()) {
         // Nothing to follow: taking the body as the answer would save a "Moved" page as the
         // file asked for.
@@ -377,11 +421,11 @@ bool HttpTransfer::hopFinished(int curlCode) {
     }
     char *location = nullptr;
     curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
-    const QString target = location ? QString::fromUtf8(location)
-                                    : QString::fromUtf8(m_location);
+    const QString target = location ? QString::fromUtf8(location) : QString::fromUtf8(m_location);
     if (++m_redirects > m_options.maxRedirects) {
         fail(HttpFailure::TooManyRedirects,
-             QStringLiteral("Maximum number of redirects exceeded (%1).").arg(m_options.maxRedirects));
+             QStringLiteral("Maximum number of redirects exceeded (%1).")
+                 .arg(m_options.maxRedirects));
         return true;
     }
     if (!IsHttpUrl(target)) {
@@ -420,15 +464,27 @@ size_t HttpTransfer::onHeader(const char *buffer, size_t length) noexcept {
             m_statusLine = line.trimmed();
             m_location.clear();
             m_retryAfter.clear();
+            m_head = ResponseHead();
             return length;
         }
         const qsizetype colon = line.indexOf(':');
         if (colon > 0) {
             const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
             if (name == "location")
-                m_location = line.mid(colon + 1).trimmed();
+                m_location = value;
             else if (name == "retry-after")
-                m_retryAfter = line.mid(colon + 1).trimmed();
+                m_retryAfter = value;
+            else if (name == "etag")
+                m_head.etag = value;
+            else if (name == "last-modified")
+                m_head.lastModified = value;
+            else if (name == "content-range")
+                m_head.contentRange = value;
+            else if (name == "content-encoding")
+                m_head.contentEncoding = value;
+            else if (name == "accept-ranges")
+                m_head.acceptRanges = value;
         }
         return length;
     } catch (...) {
@@ -458,6 +514,10 @@ size_t HttpTransfer::onBody(const char *data, size_t length) noexcept {
             m_headersOnlyDone = true;
             return CURL_WRITEFUNC_ERROR;
         }
+        if (!m_begun && !beginBody()) {
+            m_sinkFailed = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
         if (!m_sink.write(data, qsizetype(length))) {
             m_sinkFailed = true;
             return CURL_WRITEFUNC_ERROR;
@@ -468,6 +528,22 @@ size_t HttpTransfer::onBody(const char *data, size_t length) noexcept {
     } catch (...) {
         m_caught = std::current_exception();
         return CURL_WRITEFUNC_ERROR;
+    }
+}
+
+bool HttpTransfer::beginBody() noexcept {
+    try {
+        m_begun = true;
+        long status = 0;
+        curl_easy_getinfo(m_easy->handle, CURLINFO_RESPONSE_CODE, &status);
+        curl_off_t length = -1;
+        curl_easy_getinfo(m_easy->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        m_head.status = int(status);
+        m_head.contentLength = length >= 0 ? qint64(length) : -1;
+        return m_sink.begin(m_head);
+    } catch (...) {
+        m_caught = std::current_exception();
+        return false;
     }
 }
 
