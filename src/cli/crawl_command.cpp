@@ -88,8 +88,8 @@ CrawlArguments Parse(const QStringList &arguments) {
                 parsed.inputs.fileLimit =
                     ReadInteger(name, value(), defaults::kFileLimitMin, defaults::kFileLimitMax);
             else if (name == QLatin1String("--connections"))
-                parsed.options.Connections = int(ReadInteger(name, value(), defaults::kConnectionsMin,
-                                                             defaults::kConnectionsMax));
+                parsed.options.Connections = int(ReadInteger(
+                    name, value(), defaults::kConnectionsMin, defaults::kConnectionsMax));
             else if (name == QLatin1String("--max-page-size"))
                 parsed.options.MaxPageSize = ReadInteger(name, value(), 1, LLONG_MAX);
             else if (name == QLatin1String("--decisions"))
@@ -178,7 +178,8 @@ QString CrawlUsage() {
         "  --response-timeout MS        (default: 5000)\n"
         "  --agent TEXT                 (default: the first preset)\n"
         "  --connections N              pages fetched at once, 1 to 16 (default: 4); the lists\n"
-        "                               are the same for every N\n"
+        "                               are the same for every N; --download fetches as many\n"
+        "                               files at once\n"
         "  --max-page-size BYTES        a larger page is cut there and scanned as far as it\n"
         "                               got (default: 67108864, 64 MiB)\n"
         "  --min-speed BYTES[/SECONDS]  a transfer slower than that fails as timed out\n"

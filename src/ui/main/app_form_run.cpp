@@ -17,10 +17,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDockWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,7 +168,8 @@ void TAppForm::EndOfRun() {
 
 void TAppForm::notePageCut(const QString &url, qint64 limit) {
     m_cutPages.append(url);
-    setActivity(QStringLiteral("Cut at %1 bytes and scanned as far as it got: %2").arg(limit).arg(url));
+    setActivity(
+        QStringLiteral("Cut at %1 bytes and scanned as far as it got: %2").arg(limit).arg(url));
 }
 
 void TAppForm::MyCollectorThreadTerminate(TCollector *collector) {
@@ -201,6 +202,7 @@ void TAppForm::BitBtn2Click() {
     setBusyCursor(true);
 
     auto *downloader = new TDownloader(m_state, *m_downloadHost, this);
+    downloader->setConnections(SpinConnections->limitedValue());
     m_workers.append(downloader);
     connect(downloader, &QThread::finished, this,
             [this, downloader] { MyDownloaderThreadTerminate(downloader); });
