@@ -134,16 +134,19 @@ out="$work/out"
 rm -rf "$out"
 mkdir -p "$out"
 big_bytes=$(case_bytes big)
+partial_bytes() {
+  find "$out/.pellucor-partial" -name '*.part' -printf '%s\n' 2>/dev/null |
+    awk '{s+=$1} END {print s+0}' || true
+}
 "$cli" download -q --to "$out" --min-size 0 --ext bin --connections "$n" "$work/big.txt" &
 pid=$!
 while kill -0 "$pid" 2>/dev/null; do
-  have=$(find "$out/.pellucor-partial" -name '*.part' -printf '%s\n' 2>/dev/null | awk '{s+=$1} END {print s+0}')
-  if [ "$have" -ge $((big_bytes / 2)) ]; then break; fi
+  if [ "$(partial_bytes)" -ge $((big_bytes / 2)) ]; then break; fi
   sleep 0.02
 done
 kill -9 "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
-kept=$(find "$out/.pellucor-partial" -name '*.part' -printf '%s\n' 2>/dev/null | awk '{s+=$1} END {print s+0}')
+kept=$(partial_bytes)
 curl -s "$base/__reset" >/dev/null
 /usr/bin/time -f "%e %M" -o "$work/time" "$cli" download -q --to "$out" --min-size 0 --ext bin \
   --connections "$n" "$work/big.txt" || true

@@ -64,7 +64,7 @@ bool TDownloader::nextEntry(qsizetype i) {
     // The user may check, uncheck or delete entries while the run goes on: the count and the
     // entry are read together, by position, at every step, and so are the entries to fetch
     // ahead.
-    const int ahead = m_queue ? m_queue->connections() : 1;
+    const int ahead = m_queue && m_queue->connections() > 1 ? m_queue->lookAhead() : 1;
     const bool planning = ahead > 1 && !m_state.stopRequested.isSet();
     bool more = false;
     QStringList wanted;

@@ -2,6 +2,8 @@
 
 #include "core/downloader/download_folder.h"
 
+#include <algorithm>
+
 namespace pellucor {
 
 FileFetch::FileFetch(DownloadPool &pool, QString url, QString folder, bool zlib)
@@ -77,10 +79,24 @@ void FetchQueue::plan(const QStringList &urls, const QString &folder, bool zlib)
             drop(*m_ahead[k], true);
     }
     m_ahead = std::move(ahead);
-    for (const QString &url : std::as_const(missing)) {
-        if (int(m_ahead.size()) >= connections())
-            break;
-        m_ahead.push_back(start(url, folder, zlib));
+    m_waiting.clear();
+    for (const QString &url : std::as_const(missing))
+        m_waiting.push_back({url, folder, zlib});
+    topUp();
+}
+
+void FetchQueue::topUp(const FileFetch *current) {
+    const auto running = [this](const FileFetch &fetch) {
+        return fetch.m_id && !m_pool.finished(*fetch.m_id);
+    };
+    int busy = current && running(*current) ? 1 : 0;
+    for (const std::unique_ptr<FileFetch> &fetch : m_ahead)
+        busy += running(*fetch) ? 1 : 0;
+    while (busy < connections() && !m_waiting.empty()) {
+        const Wanted next = m_waiting.front();
+        m_waiting.erase(m_waiting.begin());
+        m_ahead.push_back(start(next.url, next.folder, next.zlib));
+        ++busy;
     }
 }
 
@@ -99,17 +115,28 @@ std::unique_ptr<FileFetch> FetchQueue::take(const QString &url, const QString &f
         }
     }
     m_ahead = std::move(ahead);
-    return taken ? std::move(taken) : start(url, folder, zlib);
+    if (taken)
+        return taken;
+    // Not started yet: it is started now, out of its place among the wanted ones.
+    const auto waiting = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Wanted &w) {
+        return w.url == url && w.folder == folder && w.zlib == zlib;
+    });
+    if (waiting != m_waiting.end())
+        m_waiting.erase(waiting);
+    return start(url, folder, zlib);
 }
 
 void FetchQueue::wait(FileFetch &fetch, const std::function<void()> &tick) {
     if (!fetch.m_id)
         return;
-    while (!m_pool.waitFor(*fetch.m_id, std::chrono::milliseconds(100)))
+    while (!m_pool.waitFor(*fetch.m_id, std::chrono::milliseconds(100))) {
+        topUp(&fetch);
         tick();
+    }
     const DownloadPool::Id id = *fetch.m_id;
     fetch.m_id.reset();
     fetch.m_result = m_pool.take(id);
+    topUp();
 }
 
 void FetchQueue::restart(FileFetch &fetch) {
@@ -142,6 +169,7 @@ void FetchQueue::dropAhead(bool evenEarlierData) {
     for (const std::unique_ptr<FileFetch> &fetch : m_ahead)
         drop(*fetch, !evenEarlierData);
     m_ahead.clear();
+    m_waiting.clear();
 }
 
 void FetchQueue::finishRun() {

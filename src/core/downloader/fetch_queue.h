@@ -41,10 +41,12 @@ private:
     HttpResult m_result;
 };
 
-// The transfers of one download run: the file whose turn it is, and up to `connections` - 1
-// later ones fetched ahead of their turn, each into a partial file of its own (never into
-// memory). Which files those are is the caller's choice at each step (plan); the queue only
-// keeps the fetches that still match and starts the missing ones. Runs on the download thread.
+// The transfers of one download run: the file whose turn it is, and later ones fetched ahead of
+// their turn, each into a partial file of its own (never into memory), over at most
+// `connections` transfers at once. Which files are wanted ahead is the caller's choice at each
+// step (plan); the queue keeps the fetches that still match, drops the others, and starts the
+// missing ones in order as transfers come free, also while the caller waits for a file. Files
+// that arrived early wait on disk for their turn. Runs on the download thread.
 class FetchQueue {
 public:
     // request: time-outs, agent and stop hook for every transfer; nameOf: the local name of an
@@ -58,6 +60,9 @@ public:
     FetchQueue &operator=(const FetchQueue &) = delete;
 
     int connections() const { return m_pool.connections(); }
+    // How many files a step may want fetched ahead, its own included: more than the
+    // transfers, so that a file that arrived before its turn does not keep a transfer idle.
+    int lookAhead() const { return 4 * connections(); }
     qint64 bytesReceived() const { return m_bytes.load(std::memory_order_relaxed); }
 
     // Makes the files fetched ahead exactly urls (File List order, duplicates meaning as many
@@ -66,7 +71,8 @@ public:
     // The fetch of url for folder with zlib: the one fetched ahead when there is one, else one
     // started now. Fetches of url for another folder or coding are dropped.
     std::unique_ptr<FileFetch> take(const QString &url, const QString &folder, bool zlib);
-    // Waits for fetch to end, calling tick every 100 ms or so meanwhile.
+    // Waits for fetch to end, starting wanted fetches as transfers come free and calling tick
+    // every 100 ms or so meanwhile.
     void wait(FileFetch &fetch, const std::function<void()> &tick);
     // Fetches the whole file again, from its first byte.
     void restart(FileFetch &fetch);
@@ -76,7 +82,15 @@ public:
     void finishRun();
 
 private:
+    struct Wanted {
+        QString url;
+        QString folder;
+        bool zlib = false;
+    };
     std::unique_ptr<FileFetch> start(const QString &url, const QString &folder, bool zlib);
+    // Starts wanted fetches while fewer than `connections` transfers run; current, when given,
+    // is the file whose turn it is.
+    void topUp(const FileFetch *current = nullptr);
     void launch(FileFetch &fetch);
     void drop(FileFetch &fetch, bool keepEarlierData);
     std::shared_ptr<PartialFolder> partialFolder(const QString &downloadFolder);
@@ -87,7 +101,8 @@ private:
     timespec m_runStart;
     std::atomic<qint64> m_bytes{0};
     QHash<QString, std::shared_ptr<PartialFolder>> m_folders;
-    std::vector<std::unique_ptr<FileFetch>> m_ahead; // in File List order
+    std::vector<std::unique_ptr<FileFetch>> m_ahead; // started, in File List order
+    std::vector<Wanted> m_waiting;                    // wanted, not started yet, in order
 };
 
 } // namespace pellucor

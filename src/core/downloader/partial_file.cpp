@@ -220,7 +220,6 @@ bool PartialFile::write(const char *data, qsizetype size) {
         return false;
     if (size >= kBufferSize)
         return writeOut(data, size);
-    m_buffer.reserve(kBufferSize);
     m_buffer.insert(m_buffer.end(), data, data + size);
     return true;
 }

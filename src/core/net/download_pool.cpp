@@ -92,7 +92,16 @@ std::shared_ptr<DownloadPool::Job> DownloadPool::find(Id id) const {
 bool DownloadPool::waitFor(Id id, std::chrono::milliseconds timeout) {
     std::unique_lock lock(m_mutex);
     const std::shared_ptr<Job> job = find(id);
-    return !job || m_settled.wait_for(lock, timeout, [&] { return job->done; });
+    const quint64 seen = m_settledCount;
+    if (job)
+        m_settled.wait_for(lock, timeout, [&] { return job->done || m_settledCount != seen; });
+    return !job || job->done;
+}
+
+bool DownloadPool::finished(Id id) const {
+    std::lock_guard lock(m_mutex);
+    const std::shared_ptr<Job> job = find(id);
+    return !job || job->done;
 }
 
 HttpResult DownloadPool::take(Id id) {
@@ -132,6 +141,7 @@ void DownloadPool::settle(Job &job, bool cancelled) {
         std::lock_guard lock(m_mutex);
         job.done = true;
         job.result = cancelled ? Stopped() : job.transfer->result();
+        ++m_settledCount;
     }
     m_settled.notify_all();
 }

@@ -31,8 +31,11 @@ public:
     // Starts GET url with options, its body going to sink, which must stay alive until the
     // transfer has been taken or cancelled.
     Id start(const HttpOptions &options, const QString &url, BodySink &sink);
-    // Waits at most timeout for the transfer to end; true when it has.
+    // Waits at most timeout for the transfer to end, returning early when any other one ends;
+    // true when this one has.
     bool waitFor(Id id, std::chrono::milliseconds timeout);
+    // True when the transfer has ended (or is unknown).
+    bool finished(Id id) const;
     // Waits for the transfer to end and hands over its result; the pool forgets it. What a
     // callback of the transfer raised is raised here.
     HttpResult take(Id id);
@@ -55,6 +58,7 @@ private:
     std::unordered_map<Id, std::shared_ptr<Job>> m_jobs; // started, not yet taken or cancelled
     std::vector<std::shared_ptr<Job>> m_incoming;        // started, not yet seen by the thread
     Id m_nextId = 1;
+    quint64 m_settledCount = 0; // transfers ended so far
     bool m_quit = false;
     std::thread m_thread; // last: it starts once everything above is ready
 };

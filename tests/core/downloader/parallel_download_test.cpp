@@ -236,8 +236,9 @@ TEST(DownloaderInParallel, KeepsConnectionsOpenAndNeverMoreThanItsCountToAHost) 
             ports.insert(request.remotePort);
         EXPECT_LE(ports.size(), connections) << connections;
         EXPECT_LE(mostInFlight.load(), connections) << connections;
-        if (connections > 1)
+        if (connections > 1) {
             EXPECT_GE(mostInFlight.load(), 2) << "files were fetched one at a time";
+        }
     }
 }
 
@@ -361,8 +362,9 @@ TEST(DownloaderResume, AsksForTheRestOnlyOfTheSameContent) {
         ASSERT_FALSE(requests.isEmpty());
         EXPECT_EQ(requests[0].range,
                   c.asksTheRest ? QStringLiteral("bytes=%1-").arg(kept) : QString());
-        if (c.asksTheRest)
+        if (c.asksTheRest) {
             EXPECT_EQ(requests[0].ifRange, c.etag.isEmpty() ? c.lastModified : c.etag);
+        }
         qint64 sent = 0;
         {
             std::lock_guard lock(served->mutex);
