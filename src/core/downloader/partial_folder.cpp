@@ -97,8 +97,10 @@ PartialFolder::PartialFolder(QString downloadFolder) : m_downloadFolder(std::mov
         m_error = qt_error_string(errno);
         return;
     }
+    struct stat folder {};
     const QByteArray own = Encoded(name());
-    if (::mkdirat(parent, own.constData(), 0700) != 0 && errno != EEXIST) {
+    if (::fstat(parent, &folder) != 0 ||
+        (::mkdirat(parent, own.constData(), 0700) != 0 && errno != EEXIST)) {
         m_error = qt_error_string(errno);
         ::close(parent);
         return;
@@ -108,13 +110,14 @@ PartialFolder::PartialFolder(QString downloadFolder) : m_downloadFolder(std::mov
     const int openError = errno;
     ::close(parent);
     struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() ||
-        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        // Another user's folder, or one others may write into, could feed us their data as the
-        // start of a file; a link could send ours anywhere.
+    // Another user's folder could feed us their data as the start of a file, and a link could
+    // send ours anywhere. One owned like the download folder itself is as safe as that folder
+    // (file systems without owners show every entry so).
+    if (fd < 0 || ::fstat(fd, &info) != 0 ||
+        (info.st_uid != ::geteuid() && info.st_uid != folder.st_uid)) {
         m_error = fd < 0 && openError != ELOOP && openError != ENOTDIR
                       ? qt_error_string(openError)
-                      : QStringLiteral("\"%1\" is not a folder of this user's alone.").arg(path());
+                      : QStringLiteral("\"%1\" is not a folder of this user's.").arg(path());
         if (fd >= 0)
             ::close(fd);
         return;

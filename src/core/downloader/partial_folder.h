@@ -38,9 +38,9 @@ struct PartialRecord {
 class PartialFolder {
 public:
     // Opens the folder inside downloadFolder, making it when missing. When that fails, or when
-    // what has the name is anything but a folder of this user's alone (a link, a file, a folder
-    // of another user's or one others may write), fd() is -1 and errorText() says why: nothing is
-    // ever written through such an entry.
+    // what has the name is anything but a folder of this user's (a link, a file, a folder of
+    // another user's than the download folder's own), fd() is -1 and errorText() says why:
+    // nothing is ever written through such an entry.
     explicit PartialFolder(QString downloadFolder);
     ~PartialFolder();
     PartialFolder(const PartialFolder &) = delete;

@@ -533,6 +533,42 @@ TEST(Downloader, LeftoversAreRemovedEvenWhenNoFileIsSaved) {
     EXPECT_EQ(download.failed, 1);
 }
 
+TEST(Downloader, APartialFolderThatIsNotOursIsNeverWrittenThrough) {
+    TestServer server;
+    server.bytes("/a.pdf", Body(2000), "application/octet-stream");
+    QTemporaryDir elsewhere;
+    enum class Kind { File, Link, ForeignFolder };
+    for (const Kind kind : {Kind::File, Kind::Link, Kind::ForeignFolder}) {
+        Download download;
+        const QString partial = download.out(".pellucor-partial");
+        ASSERT_TRUE(QDir().mkpath(download.out(QString())));
+        if (kind == Kind::File) {
+            WriteFile(partial, "the user's own");
+        } else if (kind == Kind::Link) {
+            ASSERT_TRUE(QFile::link(elsewhere.path(), partial));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(partial));
+            if (::chown(QFile::encodeName(partial).constData(), 4242, 4242) != 0)
+                continue; // only root can make a folder another user's
+        }
+        download.add(server.url("/a.pdf"));
+        download.run();
+
+        EXPECT_EQ(download.failed, 1) << int(kind);
+        ASSERT_EQ(download.host.errors.size(), 1) << int(kind);
+        EXPECT_TRUE(download.host.errors[0].startsWith(
+            QStringLiteral("Cannot create file \"%1\". ").arg(download.out("a.pdf"))))
+            << download.host.errors[0].toStdString();
+        EXPECT_EQ(download.outEntries(), QStringList{".pellucor-partial"}) << int(kind);
+        EXPECT_TRUE(Entries(elsewhere.path()).isEmpty());
+        if (kind == Kind::File) {
+            EXPECT_EQ(ReadFile(partial), "the user's own");
+        } else {
+            EXPECT_TRUE(Entries(partial).isEmpty()) << int(kind);
+        }
+    }
+}
+
 TEST(Downloader, HostileAddressesSaveInsideTheFolderOnly) {
     // Any path gets a body, whatever the client made of the dots in it.
     httplib::Server any;
