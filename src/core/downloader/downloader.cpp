@@ -36,9 +36,24 @@ void TDownloader::DownloadNow() {
     m_requests = m_failed = m_saved = m_tooSmall = 0;
     clock_gettime(CLOCK_REALTIME, &m_runStart);
     m_rate.restart();
+    withQueue(m_connections, [this] {
+        // The loop itself does not poll the stop flag: after a stop the remaining entries are
+        // still stepped through, and DownloadFile returns at once for each.
+        qsizetype i = 0;
+        while (nextEntry(i)) {
+            if (m_step.IsChecked)
+                DownloadFile(m_step.URL);
+            ++i;
+            m_host.onMainThread([this, i] { m_host.setProgress(i); });
+        }
+    });
+    IslemTamam();
+}
+
+void TDownloader::withQueue(int connections, const std::function<void()> &work) {
     const CrawlOptions options = m_state.crawlOptions;
     FetchQueue queue(
-        m_connections, RequestOptions(options, m_state.stopRequested),
+        connections, RequestOptions(options, m_state.stopRequested),
         [options](const QString &url) { return FileNameFromUrl(url, options.FileExtensions); },
         m_runStart);
     m_queue = &queue;
@@ -46,18 +61,8 @@ void TDownloader::DownloadNow() {
         TDownloader &downloader;
         ~Forget() { downloader.m_queue = nullptr; }
     } forget{*this};
-
-    // The loop itself does not poll the stop flag: after a stop the remaining entries are
-    // still stepped through, and DownloadFile returns at once for each.
-    qsizetype i = 0;
-    while (nextEntry(i)) {
-        if (m_step.IsChecked)
-            DownloadFile(m_step.URL);
-        ++i;
-        m_host.onMainThread([this, i] { m_host.setProgress(i); });
-    }
+    work();
     queue.finishRun();
-    IslemTamam();
 }
 
 bool TDownloader::nextEntry(qsizetype i) {
@@ -163,17 +168,7 @@ void TDownloader::DownloadFile(const QString &url) {
         return;
     if (!m_queue) {
         // Called on its own, outside a run: a run of this one file.
-        const CrawlOptions options = m_state.crawlOptions;
-        FetchQueue queue(
-            1, RequestOptions(options, m_state.stopRequested),
-            [options](const QString &u) { return FileNameFromUrl(u, options.FileExtensions); },
-            m_runStart);
-        m_queue = &queue;
-        struct Forget {
-            TDownloader &downloader;
-            ~Forget() { downloader.m_queue = nullptr; }
-        } forget{*this};
-        DownloadFile(url);
+        withQueue(1, [&] { DownloadFile(url); });
         return;
     }
     ++m_requests;

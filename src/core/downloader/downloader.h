@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 namespace pellucor {
@@ -61,6 +62,8 @@ protected:
 
 private:
     void IslemTamam();
+    // Runs work with m_queue set to transfers over at most connections, ended afterwards.
+    void withQueue(int connections, const std::function<void()> &work);
     bool nextEntry(qsizetype i);
     QString prepareFolder();
     std::unique_ptr<FileFetch> fetch(const QString &url, const QString &folder, bool zlib);

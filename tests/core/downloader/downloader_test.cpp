@@ -32,11 +32,7 @@ using pellucor::test::WriteFile;
 namespace {
 
 QByteArray Body(int size, char seed = 'a') {
-    QByteArray body;
-    body.reserve(size);
-    for (int i = 0; i < size; ++i)
-        body.append(char(seed + i % 23));
-    return body;
+    return pellucor::test::PatternBytes(size, seed);
 }
 
 struct Download {

@@ -31,12 +31,8 @@ using pellucor::test::WriteFile;
 
 namespace {
 
-QByteArray Body(int size, char seed) {
-    QByteArray body;
-    body.reserve(size);
-    for (int i = 0; i < size; ++i)
-        body.append(char(seed + i % 23));
-    return body;
+QByteArray Body(int size, char seed = 'a') {
+    return pellucor::test::PatternBytes(size, seed);
 }
 
 // Every entry of a folder and below, with the bytes of each file.
