@@ -405,9 +405,11 @@ TEST(CliDownload, AKilledDownloadIsResumedWhereItStopped) {
                             pellucor::PartialFolder::slotKey(server.url("/big.bin")) + ".part";
     const QStringList arguments = {"download", "-q", "--to", out, "--ext", "bin", "-"};
     const QByteArray list = EncodeListFile({server.url("/big.bin")});
-    const auto sent = [&] {
+    // Counted by answer: a killed run's answer may still count a piece the kernel took before
+    // it saw the connection go.
+    const auto answers = [&] {
         std::lock_guard lock(served->mutex);
-        return served->sent;
+        return served->answers.size();
     };
 
     // Killed at a fifth, at half and at four fifths of the file, each run going on from where
@@ -415,7 +417,7 @@ TEST(CliDownload, AKilledDownloadIsResumedWhereItStopped) {
     qint64 expectedSent = 0;
     for (const double share : {0.2, 0.5, 0.8}) {
         const qint64 before = QFileInfo(partial).size();
-        const qint64 sentBefore = sent();
+        const qsizetype answersBefore = answers();
         const int requestsBefore = int(server.requests().size());
         const CliRun run = RunCli(arguments, list, [&](qint64 pid, const auto &readErr) {
             for (int i = 0; i < 1000 && QFileInfo(partial).size() < qint64(share * body.size());
@@ -435,7 +437,7 @@ TEST(CliDownload, AKilledDownloadIsResumedWhereItStopped) {
         EXPECT_EQ(requests[0].range,
                   before > 0 ? QStringLiteral("bytes=%1-").arg(before) : QString())
             << share;
-        EXPECT_GE(sent() - sentBefore, after - before) << share;
+        EXPECT_GE(served->sentSince(answersBefore), after - before) << share;
         expectedSent = body.size() - after;
     }
     {
@@ -443,13 +445,13 @@ TEST(CliDownload, AKilledDownloadIsResumedWhereItStopped) {
         served->chunkDelayMs = 0;
     }
     const qint64 before = QFileInfo(partial).size();
-    const qint64 sentBefore = sent();
+    const qsizetype answersBefore = answers();
     const CliRun run = RunCli(arguments, list);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(Entries(out), QStringList{"big.bin"});
     EXPECT_TRUE(ReadFile(out + "/big.bin") == body);
     EXPECT_EQ(server.requests().last().range, QStringLiteral("bytes=%1-").arg(before));
-    EXPECT_EQ(sent() - sentBefore, expectedSent);
+    EXPECT_EQ(served->sentSince(answersBefore), expectedSent);
 }
 
 TEST(CliDownload, TheProgressLineNamesTheFilesDoneTheFileAndTheRate) {

@@ -166,25 +166,28 @@ void TestServer::resumable(const QString &path, std::shared_ptr<ServedFile> file
                                                      std::to_string(size - 1) + "/" +
                                                      std::to_string(size));
         const std::string body = file->body.mid(from).toStdString();
+        const qsizetype answer = file->answers.size();
+        file->answers.append(0);
         const qint64 drop = std::exchange(file->dropAfter, -1);
         const qint64 chunk = file->chunk;
         const int delayMs = file->chunkDelayMs;
-        response.set_content_provider(body.size(), "application/octet-stream",
-                                      [this, file, body, drop, chunk, delayMs](
-                                          size_t offset, size_t length, httplib::DataSink &sink) {
-                                          if (drop >= 0 && qint64(offset) >= drop)
-                                              return false;
-                                          if (offset > 0 && delayMs > 0 && !pause(delayMs))
-                                              return false;
-                                          qint64 n = qMin<qint64>(chunk, qint64(length));
-                                          if (drop >= 0)
-                                              n = qMin<qint64>(n, drop - qint64(offset));
-                                          if (!sink.write(body.data() + offset, size_t(n)))
-                                              return false;
-                                          std::lock_guard lock(file->mutex);
-                                          file->sent += n;
-                                          return true;
-                                      });
+        const auto provide = [this, file, body, answer, drop, chunk,
+                              delayMs](size_t offset, size_t length, httplib::DataSink &sink) {
+            if (drop >= 0 && qint64(offset) >= drop)
+                return false;
+            if (offset > 0 && delayMs > 0 && !pause(delayMs))
+                return false;
+            qint64 n = qMin<qint64>(chunk, qint64(length));
+            if (drop >= 0)
+                n = qMin<qint64>(n, drop - qint64(offset));
+            if (!sink.write(body.data() + offset, size_t(n)))
+                return false;
+            std::lock_guard lock(file->mutex);
+            file->sent += n;
+            file->answers[answer] += n;
+            return true;
+        };
+        response.set_content_provider(body.size(), "application/octet-stream", provide);
     });
 }
 

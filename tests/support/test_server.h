@@ -34,6 +34,16 @@ struct ServedFile {
     qint64 chunk = 64 * 1024;  // body bytes per write ...
     int chunkDelayMs = 0;      // ... and the pause after each
     qint64 sent = 0;           // body bytes sent, over all answers
+    QList<qint64> answers;     // body bytes sent by each answer, in the order they began
+
+    // Body bytes sent by the answers from the first-th on.
+    qint64 sentSince(qsizetype first) {
+        std::lock_guard lock(mutex);
+        qint64 total = 0;
+        for (qsizetype i = first; i < answers.size(); ++i)
+            total += answers.at(i);
+        return total;
+    }
 };
 
 // A real HTTP or HTTPS server on 127.0.0.1 at a random port, run by cpp-httplib on a thread of

@@ -336,7 +336,7 @@ TEST(DownloaderResume, AsksForTheRestOnlyOfTheSameContent) {
         }
 
         const QByteArray expected = c.changes ? v2 : v1;
-        qint64 sentBefore = 0;
+        qsizetype answersBefore = 0;
         {
             std::lock_guard lock(served->mutex);
             if (c.changes) {
@@ -344,7 +344,7 @@ TEST(DownloaderResume, AsksForTheRestOnlyOfTheSameContent) {
                 served->etag = "\"v2\"";
             }
             served->chunkDelayMs = 0;
-            sentBefore = served->sent;
+            answersBefore = served->answers.size();
         }
         const int requestsBefore = int(server.requests().size());
         DownloadRun second(out);
@@ -361,11 +361,9 @@ TEST(DownloaderResume, AsksForTheRestOnlyOfTheSameContent) {
         if (c.asksTheRest) {
             EXPECT_EQ(requests[0].ifRange, c.etag.isEmpty() ? c.lastModified : c.etag);
         }
-        qint64 sent = 0;
-        {
-            std::lock_guard lock(served->mutex);
-            sent = served->sent - sentBefore;
-        }
+        // Counted by answer: the first run's answer may still count a piece the kernel took
+        // before it saw the connection go.
+        const qint64 sent = served->sentSince(answersBefore);
         if (c.getsTheRest) {
             EXPECT_EQ(sent, v1.size() - kept);
             EXPECT_EQ(requests.size(), 1);
