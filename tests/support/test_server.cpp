@@ -34,10 +34,6 @@ TestServer::TestServer(Scheme scheme) : m_scheme(scheme) {
     // Connections are kept for as long as a client keeps them, as common servers do, so a
     // test sees how many a client opens.
     m_server->set_keep_alive_max_count(1000);
-    // A thread per connection: enough for clients that keep several open while others wait.
-    m_server->new_task_queue = [] {
-        return new httplib::ThreadPool(32);
-    };
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         throw std::runtime_error("the test server could not bind to 127.0.0.1");

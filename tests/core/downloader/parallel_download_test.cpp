@@ -102,12 +102,15 @@ void ExpectSame(const Outcome &parallel, const Outcome &single, int connections)
 
 TEST(DownloaderInParallel, EveryConnectionCountGivesTheSameFolderAndMessages) {
     TestServer server;
+    // A server of its own for the answer that never comes: the main one keeps a thread for
+    // each of the eight connections a run may hold.
+    TestServer stalling;
     ClosingServer resetting(ClosingServer::Close::Reset);
     // The first file arrives last, so that later ones are there long before their turn.
     server.delayed("/slow/report.pdf", 300, Body(3000, 'a'));
     server.bytes("/fast/report.pdf", Body(3000, 'b'), "application/octet-stream");
     server.bytes("/tiny.pdf", Body(500, 'c'), "application/octet-stream");
-    server.delayed("/stall.pdf", 8000, Body(3000, 'd')); // cut short when the server stops
+    stalling.delayed("/stall.pdf", 8000, Body(3000, 'd')); // cut short when the server stops
     server.bytes("/unchecked.pdf", Body(3000, 'e'), "application/octet-stream");
     server.bytes("/late.pdf", Body(3000, 'f'), "application/octet-stream");
     server.bytes("/dropped.pdf", Body(3000, 'g'), "application/octet-stream");
@@ -124,15 +127,24 @@ TEST(DownloaderInParallel, EveryConnectionCountGivesTheSameFolderAndMessages) {
     });
     server.bytes("/exact.pdf", Body(1024, 'k'), "application/octet-stream");
     server.bytes("/last.pdf", Body(2000, 'l'), "application/octet-stream");
+    // clang-format off
     const QList<QPair<QString, bool>> entries = {
-        {server.url("/slow/report.pdf"), true},   {server.url("/fast/report.pdf"), true},
-        {server.url("/tiny.pdf"), true},          {server.url("/missing.pdf"), true},
-        {resetting.url() + "reset.pdf", true},    {server.url("/stall.pdf"), true},
-        {server.url("/unchecked.pdf"), false},    {server.url("/late.pdf"), false},
-        {server.url("/dropped.pdf"), true},       {server.url("/deleted.pdf"), true},
-        {server.url("/medium/report.pdf"), true}, {server.url("/cut.pdf"), true},
-        {server.url("/exact.pdf"), true},         {server.url("/last.pdf"), true},
+        {server.url("/slow/report.pdf"), true},   // 0
+        {server.url("/fast/report.pdf"), true},   // 1
+        {server.url("/tiny.pdf"), true},          // 2
+        {server.url("/missing.pdf"), true},       // 3
+        {resetting.url() + "reset.pdf", true},    // 4
+        {stalling.url("/stall.pdf"), true},       // 5
+        {server.url("/unchecked.pdf"), false},    // 6
+        {server.url("/late.pdf"), false},         // 7: checked during the run
+        {server.url("/dropped.pdf"), true},       // 8: unchecked during the run
+        {server.url("/deleted.pdf"), true},       // 9: deleted during the run
+        {server.url("/medium/report.pdf"), true}, // 10
+        {server.url("/cut.pdf"), true},           // 11
+        {server.url("/exact.pdf"), true},         // 12
+        {server.url("/last.pdf"), true},          // 13
     };
+    // clang-format on
 
     QTemporaryDir dir;
     QMap<int, Outcome> outcomes;
