@@ -382,6 +382,8 @@ TEST(Downloader, ALargeBodyArrivesIntactWithProgress) {
     const QByteArray body = Body(24 << 20, 'A');
     server.bytes("/large.pdf", body, "application/octet-stream");
     Download download;
+    // The server copies the whole body before its first byte: slow on a loaded machine.
+    download.state.crawlOptions.ResponseTimeout = 20000;
     std::atomic<qint64> lastReceived{0}, lastExpected{0}, bytes{0};
     download.host.onTransfer = [&](const DownloadFigures &figures) {
         lastReceived = figures.fileReceived;
@@ -396,6 +398,7 @@ TEST(Downloader, ALargeBodyArrivesIntactWithProgress) {
     EXPECT_EQ(lastReceived.load(), body.size());
     EXPECT_EQ(lastExpected.load(), body.size());
     EXPECT_EQ(bytes.load(), body.size());
+    EXPECT_TRUE(download.host.errors.isEmpty()) << download.host.errors.join("; ").toStdString();
 }
 
 TEST(PartialRecord, ReadsBackWhatItWritesAndNothingElse) {
