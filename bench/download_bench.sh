@@ -8,7 +8,8 @@
 #   and a pellucor-cli download of (2) killed (SIGKILL) halfway through, then run again, fetches
 #   no more than 55% of the file's bytes in that second run.
 # Every parallel tool uses 4 connections. The server keeps connections alive, answers ranges
-# and counts the bytes it sends. Builds nothing: run scripts/build.sh (or point PELLUCOR_CLI at
+# and counts the bytes it sends. pellucor-cli has each file on disk (fsync) before it gives it
+# its name; curl followed by sync on its files shows the others at that same durability. Builds nothing: run scripts/build.sh (or point PELLUCOR_CLI at
 # a pellucor-cli) first.
 #
 # Usage: bench/download_bench.sh [BUILD_DIR]       (default: build/)
@@ -86,14 +87,19 @@ case_files() { find "$work/serve/$1" -type f | wc -l; }
 # command_for TOOL CASE OUT: the command line of one download, one process for the whole list.
 command_for() {
   local tool="$1" list="$work/$2.txt" out="$3"
+  local urls
+  urls="$(tr '\n' ' ' <"$list")"
   case "$tool" in
   pellucor-cli) echo "$cli download -q --to $out --min-size 0 --ext bin --connections $n $list" ;;
   pellucor-before) echo "$before download -q --to $out --min-size 0 --ext bin $list" ;;
-  curl) echo "curl -s --fail --output-dir $out --remote-name-all $(tr '\n' ' ' <"$list")" ;;
+  curl) echo "curl -s --fail --output-dir $out --remote-name-all $urls" ;;
   curl-parallel)
-    echo "curl -s --fail --parallel --parallel-max $n --output-dir $out --remote-name-all" \
-      "$(tr '\n' ' ' <"$list")"
+    echo "curl -s --fail --parallel --parallel-max $n --output-dir $out --remote-name-all $urls"
     ;;
+  # pellucor-cli has every file on disk (fsync) before it gives it its name; these do the same
+  # after the fact, for a comparison at equal durability.
+  curl-sync) echo "$(command_for curl "$2" "$out") && sync $out/*" ;;
+  curl-parallel-sync) echo "$(command_for curl-parallel "$2" "$out") && sync $out/*" ;;
   aria2c)
     echo "aria2c -q -j $n -x 1 --allow-overwrite=false --auto-file-renaming=false" \
       "--file-allocation=none -d $out -i $list"
@@ -102,7 +108,7 @@ command_for() {
   esac
 }
 
-tools=(pellucor-cli curl curl-parallel aria2c wget)
+tools=(pellucor-cli curl curl-parallel curl-sync curl-parallel-sync aria2c wget)
 if [ -n "$before" ]; then tools=(pellucor-before "${tools[@]}"); fi
 results="$work/results"
 : >"$results"
@@ -113,9 +119,10 @@ for case in small big medium; do
     mkdir -p "$out"
     sync
     status=0
-    # shellcheck disable=SC2046
-    /usr/bin/time -f "%e %M" -o "$work/time" $(command_for "$tool" "$case" "$out") \
-      >/dev/null 2>"$work/stderr" || status=$?
+    command_for "$tool" "$case" "$out" >"$work/command.sh"
+    # GNU time follows the children of the script; its own start costs a few milliseconds.
+    /usr/bin/time -f "%e %M" -o "$work/time" bash "$work/command.sh" >/dev/null \
+      2>"$work/stderr" || status=$?
     read -r wall rss_kib < <(tail -1 "$work/time")
     files=$(find "$out" -type f -not -name '*.aria2' | wc -l)
     bytes=$(find "$out" -type f -not -name '*.aria2' -printf '%s\n' | awk '{s+=$1} END {print s+0}')
@@ -174,12 +181,15 @@ labels = {"small": "(1) %s files of 3 KB, 20 ms each" % small,
 names = {"pellucor-cli": "pellucor-cli --connections %s" % n,
          "pellucor-before": "pellucor-cli before (one at a time)",
          "curl": "curl, one after another", "curl-parallel": "curl --parallel-max %s" % n,
+         "curl-sync": "curl, one after another, then sync",
+         "curl-parallel-sync": "curl --parallel-max %s, then sync" % n,
          "aria2c": "aria2c -j %s" % n, "wget": "wget"}
 print()
 print("| case | tool | wall (s) | peak RSS (MiB) | MiB/s | check |")
 print("|---|---|---|---|---|---|")
 for case in ("small", "big", "medium"):
-    for tool in ("pellucor-before", "pellucor-cli", "curl", "curl-parallel", "aria2c", "wget"):
+    for tool in ("pellucor-before", "pellucor-cli", "curl", "curl-parallel", "curl-sync",
+                 "curl-parallel-sync", "aria2c", "wget"):
         if (case, tool) not in rows:
             continue
         wall, rss, size, ok = rows[(case, tool)]
@@ -197,6 +207,11 @@ goals.append(("(2) throughput / curl's", "%.2f" % r2, ">= 0.9", r2 >= 0.9))
 goals.append(("(2) peak memory (MiB)", "%.1f" % rss2, "<= 64", rss2 <= 64))
 r3 = ratio("medium", "curl-parallel")
 goals.append(("(3) wall time / curl --parallel's", "%.2f" % r3, "<= 1.1", r3 <= 1.1))
+# The same at equal durability: the others' files on disk too before they count as done.
+r2s = 1 / ratio("big", "curl-sync")
+goals.append(("(2) throughput / (curl, then sync)'s", "%.2f" % r2s, ">= 0.9", r2s >= 0.9))
+r3s = ratio("medium", "curl-parallel-sync")
+goals.append(("(3) wall time / (curl --parallel, then sync)'s", "%.2f" % r3s, "<= 1.1", r3s <= 1.1))
 if resume:
     kept, resent, size, wall, same = resume
     share = resent / size

@@ -86,6 +86,8 @@ void FetchQueue::plan(const QStringList &urls, const QString &folder, bool zlib)
 }
 
 void FetchQueue::topUp(const FileFetch *current) {
+    if (m_request.stopHook && m_request.stopHook())
+        return; // whatever starts now would be cut off at once
     const auto running = [this](const FileFetch &fetch) {
         return fetch.m_id && !m_pool.finished(*fetch.m_id);
     };
