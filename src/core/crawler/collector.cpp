@@ -404,7 +404,8 @@ void TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered,
         decision.kind = refusal.value_or(DecisionKind::Admitted);
         decision.detail = detail;
         decision.found = offered;
-        decision.resolved = link;
+        decision.resolved =
+            refusal == DecisionKind::IgnoredExtension ? ResolveLink(link, pageUrl) : link;
         decision.page = pageUrl;
     }
     if (refusal) {
