@@ -7,11 +7,12 @@ namespace pellucor::cli {
 namespace {
 
 StopRequested *g_flag = nullptr;
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<int> g_signal{0}; // the first stopping signal; 0: none yet
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int) {
-    g_interrupted.store(true, std::memory_order_relaxed);
+extern "C" void OnInterrupt(int signal) {
+    int none = 0;
+    g_signal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
     if (g_flag)
         g_flag->set(); // a lock-free atomic store: safe in a signal handler
 }
@@ -29,7 +30,12 @@ void StopOnInterrupt(StopRequested &flag) {
 }
 
 bool InterruptReceived() {
-    return g_interrupted.load(std::memory_order_relaxed);
+    return g_signal.load(std::memory_order_relaxed) != 0;
+}
+
+int InterruptedExitCode() {
+    const int signal = g_signal.load(std::memory_order_relaxed);
+    return 128 + (signal != 0 ? signal : SIGINT);
 }
 
 } // namespace pellucor::cli
