@@ -276,6 +276,7 @@ int RunCrawlCommand(const QStringList &arguments) {
             PrintError(error.message() + QLatin1Char('\n'));
             written = false;
         }
+        decisions.reset(); // a new file that failed goes now, not after the download
     }
     if (!parsed.urlListPath.isEmpty())
         written = WriteList(parsed.urlListPath, state.urlList.entries(),

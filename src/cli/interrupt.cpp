@@ -15,6 +15,12 @@ extern "C" void OnInterrupt(int signal) {
     g_signal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
     if (g_flag)
         g_flag->set(); // a lock-free atomic store: safe in a signal handler
+    // The next signal of either kind takes its default course (sigaction is safe here).
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGINT, &standard, nullptr);
+    sigaction(SIGTERM, &standard, nullptr);
 }
 
 } // namespace
@@ -24,7 +30,6 @@ void StopOnInterrupt(StopRequested &flag) {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND; // the next signal takes its default course
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
