@@ -6,11 +6,11 @@
 #include "support/qt_printers.h"
 #include "support/test_files.h"
 #include "support/test_server.h"
+#include "support/wait_for.h"
 
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -384,11 +384,11 @@ TEST_F(UpdateCheck, TheCheckerThreadPublishesItsResult) {
                      state);
     QObject::connect(checker, &QThread::finished, checker, &QObject::deleteLater);
     checker->start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state.done(); }, 10000));
+    EXPECT_TRUE(pellucor::test::WaitFor([&] { return state.done(); }, 10000));
     EXPECT_TRUE(state.ShowUpdatePopup);
     EXPECT_EQ(state.DownloadUrl, kUrl);
     // It frees itself once it has ended.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return checker.isNull(); }, 5000));
+    EXPECT_TRUE(pellucor::test::WaitFor([&] { return checker.isNull(); }, 5000));
 }
 
 TEST(UpdateStoreFile, ReadsIntegersFromTextAndKeepsItsOwnFile) {
