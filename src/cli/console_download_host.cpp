@@ -3,25 +3,11 @@
 #include "cli/output.h"
 #include "core/app/app_folders.h"
 #include "core/downloader/downloader.h"
+#include "core/text/format_count.h"
 
 #include <QStringList>
 
 namespace pellucor::cli {
-namespace {
-
-QString ByteCount(double bytes) {
-    static const char *const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-    int unit = 0;
-    while (bytes >= 1024 && unit < 4) {
-        bytes /= 1024;
-        ++unit;
-    }
-    return unit == 0
-               ? QStringLiteral("%1 B").arg(qint64(bytes))
-               : QStringLiteral("%1 %2").arg(bytes, 0, 'f', 1).arg(QLatin1String(kUnits[unit]));
-}
-
-} // namespace
 
 ConsoleDownloadHost::ConsoleDownloadHost(Inputs inputs, ProgressLine &progress, bool quiet)
     : m_inputs(std::move(inputs)), m_progress(progress), m_quiet(quiet) {}
@@ -59,11 +45,11 @@ QString ConsoleDownloadHost::ProgressText(const DownloadFigures &figures) {
                           .arg(qMax(figures.filesChecked, figures.filesDone))};
     if (figures.fileReceived >= 0) {
         parts.append(figures.fileExpected >= 0 ? QStringLiteral("%1 of %2")
-                                                     .arg(ByteCount(double(figures.fileReceived)),
-                                                          ByteCount(double(figures.fileExpected)))
-                                               : ByteCount(double(figures.fileReceived)));
+                                                     .arg(HumanSize(figures.fileReceived),
+                                                          HumanSize(figures.fileExpected))
+                                               : HumanSize(figures.fileReceived));
     }
-    parts.append(QStringLiteral("%1/s").arg(ByteCount(figures.bytesPerSecond)));
+    parts.append(QStringLiteral("%1/s").arg(HumanSize(qint64(figures.bytesPerSecond))));
     return QStringLiteral("(%1 / %2) %3 | %4")
         .arg(QString::number(figures.kacinci), QString::number(figures.toplamkactane),
              parts.join(QLatin1String(", ")), figures.url);

@@ -266,26 +266,30 @@ TEST(CliDownload, InterruptStopsTheRunAfterTheFileInHand) {
     server.bytes("/a.pdf", QByteArray(2000, 'a'), "application/octet-stream");
     server.slow("/b.pdf", 8 << 20, 16 << 10, 50); // far longer than the test waits
     server.bytes("/c.pdf", QByteArray(2000, 'c'), "application/octet-stream");
-    QTemporaryDir dir;
-    const QString out = dir.filePath("out");
-    const CliRun run =
-        RunCli({"download", "--to", out, "--ext", "pdf", "--connections", "1", "-"},
-               EncodeListFile({server.url("/a.pdf"), server.url("/b.pdf"), server.url("/c.pdf")}),
-               [](qint64 pid, const std::function<QByteArray()> &readErr) {
-                   for (int i = 0; i < 300 && !readErr().contains("(2 / 3)"); ++i) {
-                   }
-                   ::kill(pid_t(pid), SIGINT);
-               });
-    EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
-    EXPECT_EQ(Entries(out), QStringList{"a.pdf"});
-    EXPECT_EQ(server.hits("/c.pdf"), 0);
-    EXPECT_TRUE(run.err.contains("Downloading " + server.url("/c.pdf").toUtf8() + "... (3 / 3)"))
-        << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(
-        QStringLiteral("ERROR: %1: Transfer stopped.").arg(server.url("/b.pdf")).toUtf8()))
-        << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("1 saved to")) << run.err.toStdString();
-    EXPECT_TRUE(run.err.endsWith("Stopped.\n")) << run.err.toStdString();
+    // SIGTERM (from a service manager, say) ends the run as Ctrl-C does.
+    for (const auto &[signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        const CliRun run = RunCli(
+            {"download", "--to", out, "--ext", "pdf", "--connections", "1", "-"},
+            EncodeListFile({server.url("/a.pdf"), server.url("/b.pdf"), server.url("/c.pdf")}),
+            [signal = signal](qint64 pid, const std::function<QByteArray()> &readErr) {
+                for (int i = 0; i < 300 && !readErr().contains("(2 / 3)"); ++i) {
+                }
+                ::kill(pid_t(pid), signal);
+            });
+        EXPECT_EQ(run.exitCode, status) << run.err.toStdString();
+        EXPECT_EQ(Entries(out), QStringList{"a.pdf"}); // the partial file of b.pdf is gone
+        EXPECT_EQ(server.hits("/c.pdf"), 0);
+        EXPECT_TRUE(
+            run.err.contains("Downloading " + server.url("/c.pdf").toUtf8() + "... (3 / 3)"))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("ERROR: %1: Transfer stopped.").arg(server.url("/b.pdf")).toUtf8()))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("1 saved to")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith("Stopped.\n")) << run.err.toStdString();
+    }
 }
 
 TEST(CliDownload, TheNextRunRemovesWhatAKilledRunLeftBehind) {
@@ -461,11 +465,11 @@ TEST(CliDownload, TheProgressLineNamesTheFilesDoneTheFileAndTheRate) {
         const char *line;
     };
     const Case cases[] = {
-        {3584 << 10, 10 << 20, 5, 8, 1228.8 * 1024,
-         "(7 / 8) 5 of 8 files, 3.5 MiB of 10.0 MiB, 1.2 MiB/s | http://h.test/a.zip"},
-        {700, -1, 0, 8, 0, "(7 / 8) 0 of 8 files, 700 B, 0 B/s | http://h.test/a.zip"},
+        {3'500'000, 10'000'000, 5, 8, 1.2e6,
+         "(7 / 8) 5 of 8 files, 3.5 MB of 10.0 MB, 1.2 MB/s | http://h.test/a.zip"},
+        {700, -1, 0, 8, 0, "(7 / 8) 0 of 8 files, 700 bytes, 0 bytes/s | http://h.test/a.zip"},
         // Before the file's first byte; more done than checked once some were unchecked.
-        {-1, -1, 9, 8, 2048, "(7 / 8) 9 of 9 files, 2.0 KiB/s | http://h.test/a.zip"},
+        {-1, -1, 9, 8, 2000, "(7 / 8) 9 of 9 files, 2.0 kB/s | http://h.test/a.zip"},
     };
     for (const Case &c : cases) {
         pellucor::DownloadFigures figures;

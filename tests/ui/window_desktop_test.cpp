@@ -203,7 +203,7 @@ TEST_F(WindowDesktopTest, NumberBoxesStopAtTheEndsOfTheirRanges) {
 
 TEST_F(WindowDesktopTest, ProgressOfALargeFileShowsWhileItArrives) {
     TestServer server;
-    constexpr qint64 kSize = 10 * 1024 * 1024;
+    constexpr qint64 kSize = 10'000'000;
     server.slow(QStringLiteral("/big.bin"), kSize, 64 * 1024, 15);
     fillFileList({server.url(QStringLiteral("/big.bin"))});
     download();
@@ -235,8 +235,9 @@ TEST_F(WindowDesktopTest, ProgressOfALargeFileShowsWhileItArrives) {
 }
 
 TEST_F(WindowDesktopTest, ProgressTextsWithAndWithoutALength) {
-    EXPECT_EQ(TransferProgressText(5 * 1024 * 1024, 10 * 1024 * 1024, 1024 * 1024),
-              QStringLiteral("5.0 MB of 10.0 MB (50%), 1.0 MB/s"));
+    // Decimal units, as everywhere sizes show: 10,485,760 bytes are 10.5 MB.
+    EXPECT_EQ(TransferProgressText(5'000'000, 10 * 1024 * 1024, 1'000'000),
+              QStringLiteral("5.0 MB of 10.5 MB (47%), 1.0 MB/s"));
     EXPECT_EQ(TransferProgressText(1536, -1, 0), QStringLiteral("1.5 kB, 0 bytes/s"));
     EXPECT_EQ(
         TransferActivityText(QStringLiteral("Downloading http://h.test/a/large.zip... (7 / 8)"),
@@ -257,10 +258,10 @@ TEST_F(WindowDesktopTest, DownloadFiguresNameTheFileTheRateAndTheFilesDone) {
         const char *text;
     };
     const Case cases[] = {
-        {5 << 20, 10 << 20, 3, 8, 2 << 20, "5.0 MB of 10.0 MB (50%), 2.0 MB/s; 3 of 8 files done"},
+        {5'000'000, 10'000'000, 3, 8, 2e6, "5.0 MB of 10.0 MB (50%), 2.0 MB/s; 3 of 8 files done"},
         {1536, -1, 0, 1, 0, "1.5 kB, 0 bytes/s; 0 of 1 files done"},
         // Before the file's first byte; and more done than checked, once the user unchecked some.
-        {-1, -1, 1200, 3000, 512 << 10, "512.0 kB/s; 1,200 of 3,000 files done"},
+        {-1, -1, 1200, 3000, 512e3, "512.0 kB/s; 1,200 of 3,000 files done"},
         {-1, -1, 5, 2, 0, "0 bytes/s; 5 of 5 files done"},
     };
     for (const Case &c : cases) {

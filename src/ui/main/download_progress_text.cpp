@@ -2,26 +2,18 @@
 
 #include "core/text/format_count.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 
 namespace pellucor {
-namespace {
-
-QString Size(qint64 bytes) {
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
-}
-
-} // namespace
 
 QString TransferProgressText(qint64 received, qint64 expected, double bytesPerSecond) {
-    QString text = Size(received);
+    QString text = HumanSize(received);
     if (expected > 0) {
         const qint64 percent = qBound(qint64(0), received * 100 / expected, qint64(100));
-        text += QStringLiteral(" of %1 (%2%)").arg(Size(expected)).arg(percent);
+        text += QStringLiteral(" of %1 (%2%)").arg(HumanSize(expected)).arg(percent);
     }
-    text += QStringLiteral(", %1/s").arg(Size(qint64(bytesPerSecond)));
+    text += QStringLiteral(", %1/s").arg(HumanSize(qint64(bytesPerSecond)));
     return text;
 }
 
@@ -39,10 +31,11 @@ QString TransferActivityText(const QString &stepText, const QString &progress) {
 }
 
 QString DownloadProgressText(const DownloadFigures &figures) {
-    const QString transfer = figures.fileReceived >= 0
-                                 ? TransferProgressText(figures.fileReceived, figures.fileExpected,
-                                                        figures.bytesPerSecond)
-                                 : QStringLiteral("%1/s").arg(Size(qint64(figures.bytesPerSecond)));
+    const QString transfer =
+        figures.fileReceived >= 0
+            ? TransferProgressText(figures.fileReceived, figures.fileExpected,
+                                   figures.bytesPerSecond)
+            : QStringLiteral("%1/s").arg(HumanSize(qint64(figures.bytesPerSecond)));
     return QStringLiteral("%1; %2 of %3 files done")
         .arg(transfer, FormatCount(figures.filesDone),
              FormatCount(qMax(figures.filesChecked, figures.filesDone)));
