@@ -25,8 +25,10 @@ namespace {
 // of links never holds the window's thread for long.
 constexpr qsizetype kAdmissionStep = 2000;
 
-// How many fetched pages per connection may wait for their turn to be scanned.
-constexpr int kPagesAheadPerConnection = 8;
+// Pages fetched ahead wait for their turn in memory, together up to this many times the
+// largest page: enough to ride out a slow page on a fast site, never a connection's worth of
+// capped pages each.
+constexpr qint64 kAheadBudgetInPages = 2;
 
 // What link resolution and the scope test take from a page address: its folder (up to the
 // last "/", which a "#" part may hold too) and its site root. Two addresses with the same key
@@ -177,6 +179,12 @@ void TCollector::CollectNow() {
     http.retryAfterMaxSeconds = 30; // a busy server is given the short pause it asks for
     m_connections = qBound(1, options.Connections, 64);
     FetchPool pool(http, m_connections, options.MaxPageSize);
+    if (m_connections > 1) {
+        // While the page in turn is awaited, the other connections go on with the pages after
+        // it: a slow page costs its own time on one connection, not the whole crawl's.
+        pool.setAheadBudget(kAheadBudgetInPages * std::max<qint64>(options.MaxPageSize, 1));
+        pool.setRefill([this] { prefetch(); });
+    }
     m_pool = &pool;
     m_documents.clear();
     m_unvisitedEntries.clear();
@@ -226,13 +234,8 @@ void TCollector::noteAdmitted(const QString &url) {
     ++m_unvisitedEntries[DocumentKey(url)];
 }
 
-void TCollector::prefetchFrom(qsizetype cursor) {
-    m_prefetched = std::max(m_prefetched, cursor);
-    // Keep every connection busy: pages already fetched wait for their turn without holding
-    // one, up to a bounded number of them in memory.
-    const int window = m_connections == 1 ? 1 : m_connections * kPagesAheadPerConnection;
-    while (m_prefetched < m_state.urlList.size() && m_pool->active() < m_connections &&
-           m_pool->pending() < window) {
+void TCollector::prefetch() {
+    while (m_prefetched < m_state.urlList.size() && m_pool->hasRoom()) {
         const QString key = DocumentKey(m_state.urlList.at(m_prefetched));
         if (!m_documents.contains(key))
             m_documents[key].fetch = m_pool->start(key);
@@ -240,7 +243,7 @@ void TCollector::prefetchFrom(qsizetype cursor) {
     }
 }
 
-TCollector::Document &TCollector::documentFor(const QString &url) {
+TCollector::Document &TCollector::documentFor(const QString &url, bool recursive) {
     const QString key = DocumentKey(url);
     auto found = m_documents.find(key);
     if (found == m_documents.end()) {
@@ -248,27 +251,37 @@ TCollector::Document &TCollector::documentFor(const QString &url) {
         found = m_documents.insert(key, Document{});
         found->fetch = m_pool->start(key);
     }
-    Document &document = found.value();
-    if (document.packed)
-        unpack(document);
-    if (document.scanned)
-        return document;
+    if (found->packed)
+        unpack(*found);
+    if (found->scanned)
+        return *found;
 
+    // Taking it starts further fetches, which may move the documents in memory.
+    const FetchPool::Id fetch = found->fetch;
     QString pageText;
+    QStringList redirects;
+    QString error;
+    bool cut = false;
     try {
-        FetchPool::Fetched fetched = m_pool->take(document.fetch);
-        document.redirects = fetched.redirects;
-        document.cut = fetched.cut;
+        FetchPool::Fetched fetched = m_pool->take(fetch);
+        redirects = fetched.redirects;
+        cut = fetched.cut;
         if (!fetched.result.ok() && fetched.result.failure != HttpFailure::Stopped && !fetched.cut)
-            document.error = fetched.result.error;
+            error = fetched.result.error;
         // A failure leaves the bytes that did arrive, as a single fetch would.
-        pageText = DecodeFetchedBody(fetched.body);
+        pageText = DecodeFetchedBody(std::exchange(fetched.body, QByteArray()));
     } catch (...) {
         pageText.clear(); // a page that cannot be had is an empty page
     }
-    document.rawFileLinks =
-        RawFileCandidates(pageText, m_state.crawlOptions.FileExtensions, m_state.stopRequested);
-    document.rawPageLinks = PageLinks(pageText, m_state.stopRequested);
+    Document &document = m_documents[key];
+    document.redirects = redirects;
+    document.error = error;
+    document.cut = cut;
+    // Without recursion no page link is ever offered: the page is not searched for them.
+    if (recursive)
+        document.rawPageLinks = PageLinks(pageText, m_state.stopRequested);
+    document.rawFileLinks = RawFileCandidates(
+        std::move(pageText), m_state.crawlOptions.FileExtensions, m_state.stopRequested);
     document.scanned = true;
     return document;
 }
@@ -282,10 +295,12 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
         m_host.setActivity(status);
         scopeNow = m_host.scopeMode();
     });
-    prefetchFrom(cursor);
+    m_prefetched = std::max(m_prefetched, cursor);
+    if (m_connections > 1)
+        prefetch();
 
     const QString key = DocumentKey(url);
-    Document &document = documentFor(url);
+    Document &document = documentFor(url, recursive);
     // One step for all the window hears about the fetch: each is a round trip to its thread.
     m_host.onMainThread([&] {
         for (const QString &location : document.redirects)

@@ -21,10 +21,11 @@ class FetchPool;
 // the list is exhausted or a stop is requested (by Stop or by the file limit).
 //
 // Speed without changing a result: pages ahead of the cursor are fetched while the current one
-// is scanned (CrawlOptions::Connections at once), but pages are scanned and their links
-// admitted strictly in list order. Entries that differ only after "#" are one request: the
-// document is fetched and scanned once, and its raw links are resolved against each entry's own
-// address. A page's admissions and file additions reach the window in a few batched steps.
+// is awaited or scanned (CrawlOptions::Connections at once, as far ahead as a memory budget
+// allows), but pages are scanned and their links admitted strictly in list order. Entries that
+// differ only after "#" are one request: the document is fetched and scanned once, and its raw
+// links are resolved against each entry's own address. A page's admissions and file additions
+// reach the window in a few batched steps.
 class TCollector : public QThread {
 public:
     TCollector(CrawlState &state, CrawlHost &host, QObject *parent = nullptr);
@@ -75,8 +76,8 @@ private:
 
     void seedStartLines();
     void visit(qsizetype cursor, bool recursive);
-    void prefetchFrom(qsizetype cursor);
-    Document &documentFor(const QString &url);
+    void prefetch();
+    Document &documentFor(const QString &url, bool recursive);
     static void pack(Document &document);
     static void unpack(Document &document);
     void ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl);
