@@ -33,7 +33,61 @@ QString JoinLines(const QStringList &lines) {
 }
 
 QString NormalizeLineBreaks(const QString &text) {
-    return JoinLines(SplitLines(text));
+    QString normalized = text;
+    NormalizeLineBreaksInPlace(normalized);
+    return normalized;
+}
+
+void NormalizeLineBreaksInPlace(QString &text) {
+    // JoinLines(SplitLines(text)) without a list of lines: a page is normalized where it lies,
+    // growing once by the line breaks it lacks (realloc, not a second copy of the page).
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype size = 0;
+    qsizetype missing = 0; // characters to add: a CR before each lone LF, an LF after each lone CR
+    while (size < text.size() && in[size] != 0) {
+        if (in[size] == u'\r') {
+            if (size + 1 < text.size() && in[size + 1] == u'\n')
+                ++size;
+            else
+                ++missing;
+        } else if (in[size] == u'\n') {
+            ++missing;
+        }
+        ++size;
+    }
+    const bool lastLineOpen = size > 0 && in[size - 1] != u'\r' && in[size - 1] != u'\n';
+    if (lastLineOpen)
+        missing += 2;
+    if (missing == 0) {
+        text.truncate(size);
+        return;
+    }
+    const qsizetype end = size + missing;
+    text.resize(end);
+    char16_t *t = reinterpret_cast<char16_t *>(text.data());
+    // From the back, so nothing is overwritten before it is read; next is the character that
+    // followed position k before any of them moved.
+    qsizetype w = end;
+    char16_t next = 0;
+    if (lastLineOpen) {
+        t[--w] = u'\n';
+        t[--w] = u'\r';
+    }
+    for (qsizetype k = size - 1; k >= 0; --k) {
+        const char16_t c = t[k];
+        if (c == u'\n') {
+            t[--w] = u'\n';
+            if (k == 0 || t[k - 1] != u'\r')
+                t[--w] = u'\r';
+        } else if (c == u'\r') {
+            if (next != u'\n')
+                t[--w] = u'\n';
+            t[--w] = u'\r';
+        } else {
+            t[--w] = c;
+        }
+        next = c;
+    }
 }
 
 QString EncodeLineBreaks(const QString &text) {

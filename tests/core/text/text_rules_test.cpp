@@ -49,6 +49,30 @@ TEST(LineList, NormalizedTextEndsEveryLineWithCrLf) {
     EXPECT_EQ(NormalizeLineBreaks(QString()), QString());
 }
 
+TEST(LineList, NormalizingInPlaceEqualsSplittingAndJoining) {
+    // Every kind of break, at the ends and side by side, a NUL that ends the text, and the
+    // texts that need nothing changed.
+    const QString cases[] = {
+        QStringLiteral("a\nb\rc\r\nd"),
+        QStringLiteral("\n\n\r\r\n\r"),
+        QStringLiteral("\r\nx"),
+        QStringLiteral("x\r\n"),
+        QStringLiteral("\rx\n"),
+        QStringLiteral("\n"),
+        QStringLiteral("x"),
+        QString(QLatin1String("ab\0c\nd", 7)),
+        QString(QLatin1String("\0x", 2)),
+        QString(QLatin1String("a\r\0\n", 4)),
+        QStringLiteral("\r\n\r\n"),
+        QStringLiteral("line\n\rline"),
+    };
+    for (const QString &text : cases) {
+        QString inPlace = text;
+        NormalizeLineBreaksInPlace(inPlace);
+        EXPECT_EQ(inPlace, JoinLines(SplitLines(text))) << text.toStdString();
+    }
+}
+
 TEST(LineList, LineBreakEncodingRoundTrips) {
     const QString text = QStringLiteral("http://a.test/\r\nhttp://b.test/");
     EXPECT_EQ(EncodeLineBreaks(text), QStringLiteral("http://a.test/#13#10http://b.test/"));
