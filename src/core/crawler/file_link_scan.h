@@ -18,8 +18,10 @@ QStringList FileLinkCandidates(const QString &pageText, const QString &pageUrl,
 
 // The first half: the candidates of a text in the order they are cut out, with "\/" made "/"
 // and those holding "<" or ">" dropped, not yet resolved. One scan of a text serves every
-// address that text was fetched from. Ends early, with what it has, once stop is set.
-QStringList RawFileCandidates(const QString &pageText, const QString &fileExtensions,
+// address that text was fetched from. Ends early, with what it has, once stop is set. The scan
+// works in the text it is given: a caller done with the page hands it over (std::move), and no
+// copy of it is made.
+QStringList RawFileCandidates(QString pageText, const QString &fileExtensions,
                               const StopRequested &stop);
 
 // The second half: each candidate resolved against pageUrl, then split at line breaks,
