@@ -47,7 +47,11 @@ QString DocumentKey(const QString &url) {
 // Texts never hold a NUL (it ends a fetched text), so it separates them; a leading NUL keeps an
 // empty list apart from a list of one empty text.
 QByteArray PackList(const QStringList &list) {
+    qsizetype length = 0;
+    for (const QString &entry : list)
+        length += 1 + entry.size();
     QString joined;
+    joined.reserve(length);
     for (const QString &entry : list) {
         joined.append(QChar(0));
         joined.append(entry);
@@ -279,7 +283,7 @@ TCollector::Document &TCollector::documentFor(const QString &url, bool recursive
     document.cut = cut;
     // Without recursion no page link is ever offered: the page is not searched for them.
     if (recursive)
-        document.rawPageLinks = PageLinks(pageText, m_state.stopRequested);
+        document.rawPageLinks = PackedPageLinks(pageText, m_state.stopRequested);
     document.rawFileLinks = RawFileCandidates(
         std::move(pageText), m_state.crawlOptions.FileExtensions, m_state.stopRequested);
     document.scanned = true;
@@ -346,27 +350,27 @@ void TCollector::pack(Document &document) {
     if (document.packed || !document.scanned)
         return;
     document.packedFileLinks = PackList(document.rawFileLinks);
-    document.packedPageLinks = PackList(document.rawPageLinks);
+    document.packedPageLinks = document.rawPageLinks.compressed();
     document.rawFileLinks = QStringList();
-    document.rawPageLinks = QStringList();
+    document.rawPageLinks = TextPack();
     document.packed = true;
 }
 
 void TCollector::unpack(Document &document) {
     document.rawFileLinks = UnpackList(document.packedFileLinks);
-    document.rawPageLinks = UnpackList(document.packedPageLinks);
+    document.rawPageLinks = TextPack::uncompressed(document.packedPageLinks);
     document.packedFileLinks.clear();
     document.packedPageLinks.clear();
     document.packed = false;
 }
 
-void TCollector::offerPageLinks(const QStringList &rawPageLinks, const QString &pageUrl) {
+void TCollector::offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl) {
     AdmissionBatch batch(*this);
     try {
-        for (const QString &link : rawPageLinks) {
+        for (qsizetype i = 0; i < rawPageLinks.size(); ++i) {
             if (m_state.stopRequested.isSet())
                 break;
-            ListeyeEkle(batch, link, pageUrl, false);
+            ListeyeEkle(batch, rawPageLinks.at(i).toString(), pageUrl, false);
         }
     } catch (...) {
         batch.flush(); // what was admitted before the failing test stays admitted

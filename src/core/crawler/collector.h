@@ -3,6 +3,7 @@
 #include "core/crawler/crawl_host.h"
 #include "core/crawler/crawl_state.h"
 #include "core/crawler/ignore_masks.h"
+#include "core/text/text_pack.h"
 
 #include <QHash>
 #include <QStringList>
@@ -54,7 +55,7 @@ private:
         QString error;             // why it could not be had, empty when it came
         bool cut = false;          // larger than the page cap: cut there
         QStringList rawFileLinks;  // candidates as cut out, before resolution
-        QStringList rawPageLinks;  // link values in offer order
+        TextPack rawPageLinks;     // link values in offer order
         // Once no entry ahead needs them, the two lists are kept packed: an entry admitted
         // later with the same document still needs no second request.
         QByteArray packedFileLinks;
@@ -81,7 +82,7 @@ private:
     static void pack(Document &document);
     static void unpack(Document &document);
     void ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl);
-    void offerPageLinks(const QStringList &rawPageLinks, const QString &pageUrl);
+    void offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl);
     // Offers link to the batch; admission order and every rule are those of one-by-one offers.
     void ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
                      bool isStart);

@@ -32,8 +32,8 @@ qsizetype FindLower(QStringView text, QStringView marker, qsizetype key, qsizety
 // The rule cuts the text after every link and searches what is left again. What is left is
 // always a suffix of the page, and lower-casing keeps positions, so the page itself and the
 // offset where that suffix begins find the same links in the same order.
-void ScanPass(const QString &text, QChar quote, const StopRequested &stop,
-              const std::function<void(const QString &)> &offer) {
+template <typename Offer>
+void ScanPass(const QString &text, QChar quote, const StopRequested &stop, const Offer &offer) {
     qsizetype rest = 0;
     const QString attribute = QStringLiteral(" href=") + quote;
     const qsizetype equals = attribute.size() - 2; // the "=" of the attribute
@@ -43,7 +43,7 @@ void ScanPass(const QString &text, QChar quote, const StopRequested &stop,
             break;
         const qsizetype start = p + attribute.size();
         const qsizetype k = text.indexOf(quote, start);
-        offer(k < 0 ? QString() : text.mid(start, k - start));
+        offer(k < 0 ? QStringView() : QStringView(text).mid(start, k - start));
         rest = k < 0 ? start : k + 1;
     }
     const QString loc = QStringLiteral("<loc>");
@@ -53,7 +53,7 @@ void ScanPass(const QString &text, QChar quote, const StopRequested &stop,
             break;
         const qsizetype start = p + loc.size();
         const qsizetype k = text.indexOf(QLatin1Char('<'), start);
-        offer(k < 0 ? QString() : text.mid(start, k - start));
+        offer(k < 0 ? QStringView() : QStringView(text).mid(start, k - start));
         rest = k < 0 ? start : k + 1;
     }
 }
@@ -62,13 +62,22 @@ void ScanPass(const QString &text, QChar quote, const StopRequested &stop,
 
 void ScanPageLinks(const QString &pageText, const StopRequested &stop,
                    const std::function<void(const QString &link)> &offer) {
-    ScanPass(pageText, QLatin1Char('"'), stop, offer);
-    ScanPass(pageText, QLatin1Char('\''), stop, offer);
+    const auto offerText = [&offer](QStringView link) { offer(link.toString()); };
+    ScanPass(pageText, QLatin1Char('"'), stop, offerText);
+    ScanPass(pageText, QLatin1Char('\''), stop, offerText);
 }
 
 QStringList PageLinks(const QString &pageText, const StopRequested &stop) {
     QStringList links;
     ScanPageLinks(pageText, stop, [&links](const QString &link) { links.append(link); });
+    return links;
+}
+
+TextPack PackedPageLinks(const QString &pageText, const StopRequested &stop) {
+    TextPack links;
+    const auto keep = [&links](QStringView link) { links.append(link); };
+    ScanPass(pageText, QLatin1Char('"'), stop, keep);
+    ScanPass(pageText, QLatin1Char('\''), stop, keep);
     return links;
 }
 

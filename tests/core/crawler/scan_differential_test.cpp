@@ -225,6 +225,10 @@ bool SameResults(quint64 seed, const QString &text, const QString &extensions) {
     QStringList expectedLinks;
     literal::ScanPageLinks(text, stop, [&](const QString &link) { expectedLinks.append(link); });
     const QStringList links = PageLinks(text, stop);
+    // Packed as the crawl keeps them, and compressed as it keeps them longer.
+    const TextPack pack = PackedPageLinks(text, stop);
+    const QStringList packed = pack.toStringList();
+    const QStringList unpacked = TextPack::uncompressed(pack.compressed()).toStringList();
     QStringList offered;
     ScanPageLinks(text, stop, [&](const QString &link) { offered.append(link); });
     const QStringList expectedRaw = literal::RawFileCandidates(text, extensions, stop);
@@ -235,7 +239,8 @@ bool SameResults(quint64 seed, const QString &text, const QString &extensions) {
             literal::FileLinkCandidates(text, pageUrl, extensions, stop);
         const QStringList files = FileLinkCandidates(text, pageUrl, extensions, stop);
         const QStringList resolved = ResolveFileCandidates(raw, pageUrl);
-        if (links == expectedLinks && offered == expectedLinks && raw == expectedRaw &&
+        if (links == expectedLinks && offered == expectedLinks && packed == expectedLinks &&
+            unpacked == expectedLinks && raw == expectedRaw &&
             files == expectedFiles && resolved == expectedFiles)
             continue;
         ADD_FAILURE() << "seed " << seed << ", locale " << QLocale().name().toStdString()

@@ -1,0 +1,59 @@
+#include "core/text/text_pack.h"
+
+#include <cstring>
+
+namespace pellucor {
+
+QStringView TextPack::at(qsizetype i) const {
+    const qsizetype start = m_starts.at(i);
+    const qsizetype end = i + 1 < m_starts.size() ? m_starts.at(i + 1) : m_chars.size();
+    return QStringView(m_chars).mid(start, end - start);
+}
+
+void TextPack::append(QStringView text) {
+    m_starts.append(m_chars.size());
+    m_chars.append(text);
+}
+
+QStringList TextPack::toStringList() const {
+    QStringList list;
+    list.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        list.append(at(i).toString());
+    return list;
+}
+
+QByteArray TextPack::compressed() const {
+    // The number of texts, where each begins, then the characters as UTF-16 (exact for any
+    // text, lone surrogates too), in this machine's byte order: the pack never leaves it.
+    const qint64 count = m_starts.size();
+    QByteArray raw;
+    raw.reserve(qsizetype(sizeof count) + count * qsizetype(sizeof(qsizetype)) +
+                m_chars.size() * qsizetype(sizeof(char16_t)));
+    raw.append(reinterpret_cast<const char *>(&count), sizeof count);
+    raw.append(reinterpret_cast<const char *>(m_starts.constData()),
+               count * qsizetype(sizeof(qsizetype)));
+    raw.append(reinterpret_cast<const char *>(m_chars.utf16()),
+               m_chars.size() * qsizetype(sizeof(char16_t)));
+    return qCompress(raw);
+}
+
+TextPack TextPack::uncompressed(const QByteArray &packed) {
+    TextPack pack;
+    const QByteArray raw = qUncompress(packed);
+    qint64 count = 0;
+    if (raw.size() < qsizetype(sizeof count))
+        return pack;
+    std::memcpy(&count, raw.constData(), sizeof count);
+    const qsizetype startsBytes = qsizetype(count) * qsizetype(sizeof(qsizetype));
+    if (count < 0 || raw.size() - qsizetype(sizeof count) < startsBytes)
+        return pack;
+    pack.m_starts.resize(qsizetype(count));
+    std::memcpy(pack.m_starts.data(), raw.constData() + sizeof count, size_t(startsBytes));
+    const qsizetype charsAt = qsizetype(sizeof count) + startsBytes;
+    pack.m_chars = QString(reinterpret_cast<const QChar *>(raw.constData() + charsAt),
+                           (raw.size() - charsAt) / qsizetype(sizeof(char16_t)));
+    return pack;
+}
+
+} // namespace pellucor
