@@ -56,8 +56,8 @@ QByteArray PackList(const QStringList &list) {
         joined.append(QChar(0));
         joined.append(entry);
     }
-    return qCompress(QByteArray(reinterpret_cast<const char *>(joined.utf16()),
-                                joined.size() * qsizetype(sizeof(char16_t))));
+    return qCompress(reinterpret_cast<const uchar *>(joined.utf16()),
+                     joined.size() * qsizetype(sizeof(char16_t)), 1); // fast: done for every page
 }
 
 QStringList UnpackList(const QByteArray &packed) {
@@ -395,7 +395,10 @@ void TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered,
 
     // Tested on the link as found, so a query or fragment after the extension defeats it.
     for (qsizetype i = 0; i < m_ignoredEndings.size(); ++i) {
-        if (link.endsWith(m_ignoredEndings.at(i)))
+        // Each ending begins with its dot: most links are passed over on that one character.
+        const QString &ending = m_ignoredEndings.at(i);
+        if (link.size() >= ending.size() && link.at(link.size() - ending.size()) == u'.' &&
+            link.endsWith(ending))
             refuse(DecisionKind::IgnoredExtension, m_ignoredExtensions.at(i));
     }
     for (const QLatin1String scheme :

@@ -1,5 +1,9 @@
 #include "core/text/line_list.h"
 
+#include <QList>
+
+#include <cstring>
+
 namespace pellucor {
 
 QStringList SplitLines(const QString &text) {
@@ -41,6 +45,37 @@ QString NormalizeLineBreaks(const QString &text) {
 void NormalizeLineBreaksInPlace(QString &text) {
     // JoinLines(SplitLines(text)) without a list of lines: a page is normalized where it lies,
     // growing once by the line breaks it lacks (realloc, not a second copy of the page).
+    const QStringView view(text);
+    if (view.indexOf(u'\r') < 0 && view.indexOf(QChar(0)) < 0) {
+        // Most pages end their lines with LF alone: a CR goes before each, the text between
+        // two of them moves as one block.
+        QList<qsizetype> breaks;
+        for (qsizetype k = view.indexOf(u'\n'); k >= 0; k = view.indexOf(u'\n', k + 1))
+            breaks.append(k);
+        const qsizetype size = text.size();
+        const bool lastLineOpen = size > 0 && text.at(size - 1) != u'\n';
+        const qsizetype end = size + breaks.size() + (lastLineOpen ? 2 : 0);
+        if (end == size)
+            return;
+        text.resize(end);
+        char16_t *t = reinterpret_cast<char16_t *>(text.data());
+        qsizetype w = end;
+        if (lastLineOpen) {
+            t[--w] = u'\n';
+            t[--w] = u'\r';
+        }
+        qsizetype runEnd = size; // the text after the break in hand, up to the next one
+        for (qsizetype i = breaks.size() - 1; i >= 0; --i) {
+            const qsizetype k = breaks.at(i);
+            const qsizetype run = runEnd - (k + 1);
+            w -= run;
+            std::memmove(t + w, t + k + 1, size_t(run) * sizeof(char16_t));
+            t[--w] = u'\n';
+            t[--w] = u'\r';
+            runEnd = k;
+        }
+        return; // the text before the first break has not moved: w == runEnd
+    }
     const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
     qsizetype size = 0;
     qsizetype missing = 0; // characters to add: a CR before each lone LF, an LF after each lone CR

@@ -35,7 +35,8 @@ QByteArray TextPack::compressed() const {
                count * qsizetype(sizeof(qsizetype)));
     raw.append(reinterpret_cast<const char *>(m_chars.utf16()),
                m_chars.size() * qsizetype(sizeof(char16_t)));
-    return qCompress(raw);
+    // The fastest level: a crawl packs every page it leaves behind.
+    return qCompress(raw, 1);
 }
 
 TextPack TextPack::uncompressed(const QByteArray &packed) {

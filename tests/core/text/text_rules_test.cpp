@@ -65,6 +65,10 @@ TEST(LineList, NormalizingInPlaceEqualsSplittingAndJoining) {
         QString(QLatin1String("a\r\0\n", 4)),
         QStringLiteral("\r\n\r\n"),
         QStringLiteral("line\n\rline"),
+        // Lines ended by LF alone, the commonest case.
+        QStringLiteral("a\nb"),
+        QStringLiteral("\n\nx\n"),
+        QStringLiteral("one\ntwo\n"),
     };
     for (const QString &text : cases) {
         QString inPlace = text;
