@@ -277,10 +277,12 @@ TCollector::Document &TCollector::documentFor(const QString &url, bool recursive
     } catch (...) {
         pageText.clear(); // a page that cannot be had is an empty page
     }
+    const bool gotText = !pageText.isEmpty(); // also when it failed part-way
     Document &document = m_documents[key];
     document.redirects = redirects;
     document.error = error;
     document.cut = cut;
+    document.gotText = gotText;
     // Without recursion no page link is ever offered: the page is not searched for them.
     if (recursive)
         document.rawPageLinks = PackedPageLinks(pageText, m_state.stopRequested);
@@ -309,7 +311,7 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     m_host.onMainThread([&] {
         for (const QString &location : document.redirects)
             m_host.setActivity(QStringLiteral("Redirecting %1...").arg(location));
-        m_host.pageFetched(url, document.error);
+        m_host.pageFetched(url, document.error, document.gotText);
         if (document.cut)
             m_host.pageCut(url, m_state.crawlOptions.MaxPageSize);
     });
@@ -426,7 +428,8 @@ void TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered,
         decision.kind = refusal.value_or(DecisionKind::Admitted);
         decision.detail = detail;
         decision.found = offered;
-        decision.resolved = link;
+        decision.resolved =
+            refusal == DecisionKind::IgnoredExtension ? ResolveLink(link, pageUrl) : link;
         decision.page = pageUrl;
     }
     if (refusal) {
