@@ -107,6 +107,9 @@ public:
             const qsizetype before = c.m_state.urlList.size();
             const ScopeMode scope = c.m_host.scopeMode();
             c.noteScope(scope);
+            // The links of one page share their reference: its key is made once.
+            const QString *keyOf = nullptr;
+            QString referenceKey;
             for (const Waiting &link : std::as_const(m_links)) {
                 CrawlDecision *decision = m_record ? &m_decisions[link.decision] : nullptr;
                 if (c.m_state.stopRequested.isSet()) {
@@ -114,7 +117,11 @@ public:
                         decision->kind = DecisionKind::Stopped;
                     continue;
                 }
-                if (!ScopeAdmits(scope, link.url, link.reference)) {
+                if (!keyOf || *keyOf != link.reference) {
+                    keyOf = &link.reference;
+                    referenceKey = ScopeKey(scope, link.reference);
+                }
+                if (ScopeKey(scope, link.url) != referenceKey) {
                     if (decision) {
                         decision->kind = DecisionKind::OutOfScope;
                         decision->detail = ScopeDetail(scope, link.url, link.reference);

@@ -46,7 +46,10 @@ void NormalizeLineBreaksInPlace(QString &text) {
     // JoinLines(SplitLines(text)) without a list of lines: a page is normalized where it lies,
     // growing once by the line breaks it lacks (realloc, not a second copy of the page).
     const QStringView view(text);
-    if (view.indexOf(u'\r') < 0 && view.indexOf(QChar(0)) < 0) {
+    bool crOrNul = false; // one pass without branches, for both
+    for (const QChar c : view)
+        crOrNul |= (c.unicode() == u'\r') | (c.unicode() == 0);
+    if (!crOrNul) {
         // Most pages end their lines with LF alone: a CR goes before each, the text between
         // two of them moves as one block.
         QList<qsizetype> breaks;

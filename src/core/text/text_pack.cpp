@@ -1,5 +1,6 @@
 #include "core/text/text_pack.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pellucor {
@@ -24,17 +25,27 @@ QStringList TextPack::toStringList() const {
 }
 
 QByteArray TextPack::compressed() const {
-    // The number of texts, where each begins, then the characters as UTF-16 (exact for any
-    // text, lone surrogates too), in this machine's byte order: the pack never leaves it.
+    // The number of texts, where each begins, whether the characters follow as Latin-1 (as
+    // links nearly always can: half the bytes to compress) or as UTF-16 (exact for any text,
+    // lone surrogates too), then the characters, in this machine's byte order: the pack never
+    // leaves it.
     const qint64 count = m_starts.size();
+    char16_t widest = 0;
+    for (const QChar c : m_chars)
+        widest = std::max(widest, c.unicode());
+    const char latin1 = widest <= 0xFF ? 1 : 0;
     QByteArray raw;
-    raw.reserve(qsizetype(sizeof count) + count * qsizetype(sizeof(qsizetype)) +
-                m_chars.size() * qsizetype(sizeof(char16_t)));
+    raw.reserve(qsizetype(sizeof count) + count * qsizetype(sizeof(qsizetype)) + 1 +
+                m_chars.size() * qsizetype(latin1 ? 1 : sizeof(char16_t)));
     raw.append(reinterpret_cast<const char *>(&count), sizeof count);
     raw.append(reinterpret_cast<const char *>(m_starts.constData()),
                count * qsizetype(sizeof(qsizetype)));
-    raw.append(reinterpret_cast<const char *>(m_chars.utf16()),
-               m_chars.size() * qsizetype(sizeof(char16_t)));
+    raw.append(latin1);
+    if (latin1)
+        raw.append(m_chars.toLatin1());
+    else
+        raw.append(reinterpret_cast<const char *>(m_chars.utf16()),
+                   m_chars.size() * qsizetype(sizeof(char16_t)));
     // The fastest level: a crawl packs every page it leaves behind.
     return qCompress(raw, 1);
 }
@@ -51,9 +62,15 @@ TextPack TextPack::uncompressed(const QByteArray &packed) {
         return pack;
     pack.m_starts.resize(qsizetype(count));
     std::memcpy(pack.m_starts.data(), raw.constData() + sizeof count, size_t(startsBytes));
-    const qsizetype charsAt = qsizetype(sizeof count) + startsBytes;
-    pack.m_chars = QString(reinterpret_cast<const QChar *>(raw.constData() + charsAt),
-                           (raw.size() - charsAt) / qsizetype(sizeof(char16_t)));
+    const qsizetype charsAt = qsizetype(sizeof count) + startsBytes + 1;
+    if (raw.size() < charsAt)
+        return {};
+    const QByteArrayView chars = QByteArrayView(raw).sliced(charsAt);
+    if (raw.at(charsAt - 1))
+        pack.m_chars = QString::fromLatin1(chars);
+    else
+        pack.m_chars = QString(reinterpret_cast<const QChar *>(chars.data()),
+                               chars.size() / qsizetype(sizeof(char16_t)));
     return pack;
 }
 
