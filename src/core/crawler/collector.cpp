@@ -246,6 +246,8 @@ void TCollector::noteAdmitted(const QString &url) {
 }
 
 void TCollector::prefetch() {
+    if (m_state.stopRequested.isSet())
+        return; // the run ends with the page in hand: nothing more is asked for
     while (m_prefetched < m_state.urlList.size() && m_pool->hasRoom()) {
         const QString key = DocumentKey(m_state.urlList.at(m_prefetched));
         if (!m_documents.contains(key))
