@@ -42,43 +42,10 @@ QString NormalizeLineBreaks(const QString &text) {
     return normalized;
 }
 
-void NormalizeLineBreaksInPlace(QString &text) {
-    // JoinLines(SplitLines(text)) without a list of lines: a page is normalized where it lies,
-    // growing once by the line breaks it lacks (realloc, not a second copy of the page).
-    const QStringView view(text);
-    bool crOrNul = false; // one pass without branches, for both
-    for (const QChar c : view)
-        crOrNul |= (c.unicode() == u'\r') | (c.unicode() == 0);
-    if (!crOrNul) {
-        // Most pages end their lines with LF alone: a CR goes before each, the text between
-        // two of them moves as one block.
-        QList<qsizetype> breaks;
-        for (qsizetype k = view.indexOf(u'\n'); k >= 0; k = view.indexOf(u'\n', k + 1))
-            breaks.append(k);
-        const qsizetype size = text.size();
-        const bool lastLineOpen = size > 0 && text.at(size - 1) != u'\n';
-        const qsizetype end = size + breaks.size() + (lastLineOpen ? 2 : 0);
-        if (end == size)
-            return;
-        text.resize(end);
-        char16_t *t = reinterpret_cast<char16_t *>(text.data());
-        qsizetype w = end;
-        if (lastLineOpen) {
-            t[--w] = u'\n';
-            t[--w] = u'\r';
-        }
-        qsizetype runEnd = size; // the text after the break in hand, up to the next one
-        for (qsizetype i = breaks.size() - 1; i >= 0; --i) {
-            const qsizetype k = breaks.at(i);
-            const qsizetype run = runEnd - (k + 1);
-            w -= run;
-            std::memmove(t + w, t + k + 1, size_t(run) * sizeof(char16_t));
-            t[--w] = u'\n';
-            t[--w] = u'\r';
-            runEnd = k;
-        }
-        return; // the text before the first break has not moved: w == runEnd
-    }
+namespace {
+
+// NormalizeLineBreaksInPlace for any text: CRs, LFs and NULs anywhere.
+void NormalizeGeneral(QString &text) {
     const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
     qsizetype size = 0;
     qsizetype missing = 0; // characters to add: a CR before each lone LF, an LF after each lone CR
@@ -126,6 +93,64 @@ void NormalizeLineBreaksInPlace(QString &text) {
         }
         next = c;
     }
+}
+
+} // namespace
+
+void NormalizeLineBreaksInPlace(QString &text) {
+    // JoinLines(SplitLines(text)) without a list of lines: a page is normalized where it lies,
+    // growing once by the line breaks it lacks (realloc, not a second copy of the page).
+    const QStringView view(text);
+    {
+        // One pass without branches: a text normalized already (a fetched page, scanned a second
+        // time) is left as it is, and a text with no CR and no NUL takes the quick way below.
+        const char16_t *in = reinterpret_cast<const char16_t *>(view.data());
+        const qsizetype n = view.size();
+        qsizetype unpaired = 0; // an LF without its CR before it, a CR without its LF after it
+        bool cr = false;
+        bool nul = false;
+        for (qsizetype k = 0; k < n; ++k) {
+            const char16_t c = in[k];
+            const char16_t before = k > 0 ? in[k - 1] : 0;
+            const char16_t after = k + 1 < n ? in[k + 1] : 0;
+            unpaired +=
+                int((c == u'\n') & (before != u'\r')) + int((c == u'\r') & (after != u'\n'));
+            cr |= c == u'\r';
+            nul |= c == 0;
+        }
+        if (!nul && unpaired == 0 && (n == 0 || in[n - 1] == u'\n'))
+            return;
+        if (cr || nul)
+            return NormalizeGeneral(text);
+    }
+    // Most pages end their lines with LF alone: a CR goes before each, the text between
+    // two of them moves as one block.
+    QList<qsizetype> breaks;
+    for (qsizetype k = view.indexOf(u'\n'); k >= 0; k = view.indexOf(u'\n', k + 1))
+        breaks.append(k);
+    const qsizetype size = text.size();
+    const bool lastLineOpen = size > 0 && text.at(size - 1) != u'\n';
+    const qsizetype end = size + breaks.size() + (lastLineOpen ? 2 : 0);
+    if (end == size)
+        return;
+    text.resize(end);
+    char16_t *t = reinterpret_cast<char16_t *>(text.data());
+    qsizetype w = end;
+    if (lastLineOpen) {
+        t[--w] = u'\n';
+        t[--w] = u'\r';
+    }
+    qsizetype runEnd = size; // the text after the break in hand, up to the next one
+    for (qsizetype i = breaks.size() - 1; i >= 0; --i) {
+        const qsizetype k = breaks.at(i);
+        const qsizetype run = runEnd - (k + 1);
+        w -= run;
+        std::memmove(t + w, t + k + 1, size_t(run) * sizeof(char16_t));
+        t[--w] = u'\n';
+        t[--w] = u'\r';
+        runEnd = k;
+    }
+    // The text before the first break has not moved: w == runEnd.
 }
 
 QString EncodeLineBreaks(const QString &text) {
