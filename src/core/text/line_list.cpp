@@ -101,27 +101,24 @@ void NormalizeLineBreaksInPlace(QString &text) {
     // JoinLines(SplitLines(text)) without a list of lines: a page is normalized where it lies,
     // growing once by the line breaks it lacks (realloc, not a second copy of the page).
     const QStringView view(text);
-    {
-        // One pass without branches: a text normalized already (a fetched page, scanned a second
-        // time) is left as it is, and a text with no CR and no NUL takes the quick way below.
-        const char16_t *in = reinterpret_cast<const char16_t *>(view.data());
-        const qsizetype n = view.size();
-        qsizetype unpaired = 0; // an LF without its CR before it, a CR without its LF after it
-        bool cr = false;
-        bool nul = false;
-        for (qsizetype k = 0; k < n; ++k) {
-            const char16_t c = in[k];
-            const char16_t before = k > 0 ? in[k - 1] : 0;
-            const char16_t after = k + 1 < n ? in[k + 1] : 0;
-            unpaired +=
-                int((c == u'\n') & (before != u'\r')) + int((c == u'\r') & (after != u'\n'));
-            cr |= c == u'\r';
-            nul |= c == 0;
+    const bool anyCr = view.indexOf(u'\r') >= 0;
+    if (view.indexOf(QChar(0)) >= 0)
+        return NormalizeGeneral(text);
+    if (anyCr) {
+        // Normalized already (a fetched page, scanned a second time) when every LF has its CR
+        // before it, there are as many CRs as LFs and the text ends with CR LF: left as it is.
+        qsizetype pairs = 0;
+        for (qsizetype k = view.indexOf(u'\n'); k >= 0; k = view.indexOf(u'\n', k + 1)) {
+            if (k == 0 || view.at(k - 1) != u'\r')
+                return NormalizeGeneral(text);
+            ++pairs;
         }
-        if (!nul && unpaired == 0 && (n == 0 || in[n - 1] == u'\n'))
-            return;
-        if (cr || nul)
+        qsizetype crs = 0;
+        for (qsizetype k = view.indexOf(u'\r'); k >= 0; k = view.indexOf(u'\r', k + 1))
+            ++crs;
+        if (crs != pairs || view.back() != u'\n')
             return NormalizeGeneral(text);
+        return;
     }
     // Most pages end their lines with LF alone: a CR goes before each, the text between
     // two of them moves as one block.
