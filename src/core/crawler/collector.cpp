@@ -46,6 +46,8 @@ QString DocumentKey(const QString &url) {
 // The lists of a document, compressed as UTF-16 (exact for any text, lone surrogates too).
 // Texts never hold a NUL (it ends a fetched text), so it separates them; a leading NUL keeps an
 // empty list apart from a list of one empty text.
+constexpr qsizetype kPackRawBelow = 2048;
+
 QByteArray PackList(const QStringList &list) {
     qsizetype length = 0;
     for (const QString &entry : list)
@@ -56,12 +58,19 @@ QByteArray PackList(const QStringList &list) {
         joined.append(QChar(0));
         joined.append(entry);
     }
-    return qCompress(reinterpret_cast<const uchar *>(joined.utf16()),
-                     joined.size() * qsizetype(sizeof(char16_t)), 1); // fast: done for every page
+    const QByteArray bytes(reinterpret_cast<const char *>(joined.utf16()),
+                           joined.size() * qsizetype(sizeof(char16_t)));
+    // A page's few file links are kept as they are: setting zlib up would cost more than it
+    // saves. Larger lists are compressed at zlib's fastest level (this runs for every page).
+    if (bytes.size() < kPackRawBelow)
+        return QByteArray(1, 'r') + bytes;
+    return QByteArray(1, 'z') + qCompress(bytes, 1);
 }
 
 QStringList UnpackList(const QByteArray &packed) {
-    const QByteArray bytes = qUncompress(packed);
+    if (packed.isEmpty())
+        return {};
+    const QByteArray bytes = packed.at(0) == 'r' ? packed.mid(1) : qUncompress(packed.mid(1));
     const QString joined(reinterpret_cast<const QChar *>(bytes.constData()),
                          bytes.size() / qsizetype(sizeof(char16_t)));
     if (joined.isEmpty())
@@ -110,6 +119,7 @@ public:
             // The links of one page share their reference: its key is made once.
             const QString *keyOf = nullptr;
             QString referenceKey;
+            QString referenceRoot;
             for (const Waiting &link : std::as_const(m_links)) {
                 CrawlDecision *decision = m_record ? &m_decisions[link.decision] : nullptr;
                 if (c.m_state.stopRequested.isSet()) {
@@ -120,8 +130,15 @@ public:
                 if (!keyOf || *keyOf != link.reference) {
                     keyOf = &link.reference;
                     referenceKey = ScopeKey(scope, link.reference);
+                    referenceRoot = SiteRoot(link.reference);
                 }
-                if (ScopeKey(scope, link.url) != referenceKey) {
+                // A link on the reference's own site is within every scope; only the others
+                // need their key.
+                const bool sameSite = !referenceRoot.isEmpty() &&
+                                      link.url.startsWith(referenceRoot) &&
+                                      (link.url.size() == referenceRoot.size() ||
+                                       link.url.at(referenceRoot.size()) == u'/');
+                if (!sameSite && ScopeKey(scope, link.url) != referenceKey) {
                     if (decision) {
                         decision->kind = DecisionKind::OutOfScope;
                         decision->detail = ScopeDetail(scope, link.url, link.reference);
