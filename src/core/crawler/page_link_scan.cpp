@@ -62,7 +62,9 @@ void ScanPass(const QString &text, QChar quote, const StopRequested &stop, const
 
 void ScanPageLinks(const QString &pageText, const StopRequested &stop,
                    const std::function<void(const QString &link)> &offer) {
-    const auto offerText = [&offer](QStringView link) { offer(link.toString()); };
+    const auto offerText = [&offer](QStringView link) {
+        offer(link.toString());
+    };
     ScanPass(pageText, QLatin1Char('"'), stop, offerText);
     ScanPass(pageText, QLatin1Char('\''), stop, offerText);
 }
@@ -75,7 +77,9 @@ QStringList PageLinks(const QString &pageText, const StopRequested &stop) {
 
 TextPack PackedPageLinks(const QString &pageText, const StopRequested &stop) {
     TextPack links;
-    const auto keep = [&links](QStringView link) { links.append(link); };
+    const auto keep = [&links](QStringView link) {
+        links.append(link);
+    };
     ScanPass(pageText, QLatin1Char('"'), stop, keep);
     ScanPass(pageText, QLatin1Char('\''), stop, keep);
     return links;

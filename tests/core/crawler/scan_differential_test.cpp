@@ -240,8 +240,8 @@ bool SameResults(quint64 seed, const QString &text, const QString &extensions) {
         const QStringList files = FileLinkCandidates(text, pageUrl, extensions, stop);
         const QStringList resolved = ResolveFileCandidates(raw, pageUrl);
         if (links == expectedLinks && offered == expectedLinks && packed == expectedLinks &&
-            unpacked == expectedLinks && raw == expectedRaw &&
-            files == expectedFiles && resolved == expectedFiles)
+            unpacked == expectedLinks && raw == expectedRaw && files == expectedFiles &&
+            resolved == expectedFiles)
             continue;
         ADD_FAILURE() << "seed " << seed << ", locale " << QLocale().name().toStdString()
                       << "\n  text:       " << Visible(text)
