@@ -312,8 +312,9 @@ TCollector::Document &TCollector::documentFor(const QString &url, bool recursive
     // Without recursion no page link is ever offered: the page is not searched for them.
     if (recursive)
         document.rawPageLinks = PackedPageLinks(pageText, m_state.stopRequested);
-    document.rawFileLinks = RawFileCandidates(
-        std::move(pageText), m_state.crawlOptions.FileExtensions, m_state.stopRequested);
+    document.rawFileLinks =
+        RawFileCandidates(std::move(pageText), m_state.crawlOptions.FileExtensions,
+                          m_state.stopRequested, TextForm::Normalized); // as decoded
     document.scanned = true;
     return document;
 }

@@ -165,8 +165,9 @@ private:
 
 // NormalizeLineBreaks(" " + pageText), less its blank (see CutText). A text fetched by the
 // crawl is normalized already and is used as it stands.
-CutText PreparedText(QString pageText) {
-    NormalizeLineBreaksInPlace(pageText);
+CutText PreparedText(QString pageText, bool normalized) {
+    if (!normalized)
+        NormalizeLineBreaksInPlace(pageText);
     if (pageText.isEmpty())
         pageText = QStringLiteral("\r\n"); // the blank alone is a line of its own
     return CutText(std::move(pageText));
@@ -260,11 +261,16 @@ QStringList SplitAndTrim(QStringList entries) {
 
 QStringList RawFileCandidates(QString pageText, const QString &fileExtensions,
                               const StopRequested &stop) {
+    return RawFileCandidates(std::move(pageText), fileExtensions, stop, TextForm::Any);
+}
+
+QStringList RawFileCandidates(QString pageText, const QString &fileExtensions,
+                              const StopRequested &stop, TextForm form) {
     if (pageText.isEmpty())
         return {};
 
     // A blank in front gives the backward scan a limit; all positions below are 0-based.
-    CutText text = PreparedText(std::move(pageText));
+    CutText text = PreparedText(std::move(pageText), form == TextForm::Normalized);
     QStringList found;
     // A page names the same file many times: equal candidates share one copy.
     QSet<QString> distinct;

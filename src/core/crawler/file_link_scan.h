@@ -24,6 +24,13 @@ QStringList FileLinkCandidates(const QString &pageText, const QString &pageUrl,
 QStringList RawFileCandidates(QString pageText, const QString &fileExtensions,
                               const StopRequested &stop);
 
+// What the caller knows of a text's line breaks: Normalized when every line, the last
+// included, ends with CR LF and no NUL occurs (as DecodeFetchedBody gives it): the scan then
+// does not look at them again.
+enum class TextForm { Any, Normalized };
+QStringList RawFileCandidates(QString pageText, const QString &fileExtensions,
+                              const StopRequested &stop, TextForm form);
+
 // The second half: each candidate resolved against pageUrl, then split at line breaks,
 // de-duplicated (the first of equal entries stays) and sorted ascending without regard to
 // letter case by the collation of the default locale.
