@@ -32,16 +32,43 @@ qsizetype FindLower(QStringView text, QStringView marker, qsizetype key, qsizety
 // The rule cuts the text after every link and searches what is left again. What is left is
 // always a suffix of the page, and lower-casing keeps positions, so the page itself and the
 // offset where that suffix begins find the same links in the same order.
+// Where " href=" followed by a double quote, and by an apostrophe, begins (any letter case),
+// in order: one search for "=" serves both passes.
+struct HrefMarks {
+    QList<qsizetype> doubleQuoted;
+    QList<qsizetype> singleQuoted;
+};
+
+HrefMarks FindHrefs(QStringView text) {
+    HrefMarks marks;
+    constexpr qsizetype kEquals = 5; // " href" comes before the "="
+    for (qsizetype q = text.indexOf(u'=', kEquals); q >= 0 && q + 1 < text.size();
+         q = text.indexOf(u'=', q + 1)) {
+        const char16_t quote = text.at(q + 1).unicode();
+        if (quote != u'"' && quote != u'\'')
+            continue;
+        if (text.at(q - 5) != u' ' || Lower(text.at(q - 4).unicode()) != u'h' ||
+            Lower(text.at(q - 3).unicode()) != u'r' || Lower(text.at(q - 2).unicode()) != u'e' ||
+            Lower(text.at(q - 1).unicode()) != u'f')
+            continue;
+        (quote == u'"' ? marks.doubleQuoted : marks.singleQuoted).append(q - kEquals);
+    }
+    return marks;
+}
+
 template <typename Offer>
-void ScanPass(const QString &text, QChar quote, const StopRequested &stop, const Offer &offer) {
+void ScanPass(const QString &text, QChar quote, const QList<qsizetype> &hrefs,
+              const StopRequested &stop, const Offer &offer) {
     qsizetype rest = 0;
-    const QString attribute = QStringLiteral(" href=") + quote;
-    const qsizetype equals = attribute.size() - 2; // the "=" of the attribute
+    constexpr qsizetype kAttribute = 7; // " href=" and the quote
+    qsizetype next = 0;
     while (!stop.isSet()) {
-        const qsizetype p = FindLower(text, attribute, equals, rest);
-        if (p < 0)
+        while (next < hrefs.size() && hrefs.at(next) < rest)
+            ++next;
+        if (next == hrefs.size())
             break;
-        const qsizetype start = p + attribute.size();
+        const qsizetype p = hrefs.at(next);
+        const qsizetype start = p + kAttribute;
         const qsizetype k = text.indexOf(quote, start);
         offer(k < 0 ? QStringView() : QStringView(text).mid(start, k - start));
         rest = k < 0 ? start : k + 1;
@@ -65,8 +92,9 @@ void ScanPageLinks(const QString &pageText, const StopRequested &stop,
     const auto offerText = [&offer](QStringView link) {
         offer(link.toString());
     };
-    ScanPass(pageText, QLatin1Char('"'), stop, offerText);
-    ScanPass(pageText, QLatin1Char('\''), stop, offerText);
+    const HrefMarks hrefs = FindHrefs(pageText);
+    ScanPass(pageText, QLatin1Char('"'), hrefs.doubleQuoted, stop, offerText);
+    ScanPass(pageText, QLatin1Char('\''), hrefs.singleQuoted, stop, offerText);
 }
 
 QStringList PageLinks(const QString &pageText, const StopRequested &stop) {
@@ -80,8 +108,9 @@ TextPack PackedPageLinks(const QString &pageText, const StopRequested &stop) {
     const auto keep = [&links](QStringView link) {
         links.append(link);
     };
-    ScanPass(pageText, QLatin1Char('"'), stop, keep);
-    ScanPass(pageText, QLatin1Char('\''), stop, keep);
+    const HrefMarks hrefs = FindHrefs(pageText);
+    ScanPass(pageText, QLatin1Char('"'), hrefs.doubleQuoted, stop, keep);
+    ScanPass(pageText, QLatin1Char('\''), hrefs.singleQuoted, stop, keep);
     return links;
 }
 
