@@ -4,6 +4,9 @@
 #include <cstring>
 
 namespace pellucor {
+namespace {
+constexpr qsizetype kCompressFrom = 2048;
+}
 
 QStringView TextPack::at(qsizetype i) const {
     const qsizetype start = m_starts.at(i);
@@ -46,13 +49,19 @@ QByteArray TextPack::compressed() const {
     else
         raw.append(reinterpret_cast<const char *>(m_chars.utf16()),
                    m_chars.size() * qsizetype(sizeof(char16_t)));
-    // The fastest level: a crawl packs every page it leaves behind.
-    return qCompress(raw, 1);
+    // A small pack is kept as it is: setting zlib up would cost more than it saves. A larger
+    // one is compressed at the fastest level: a crawl packs every page it leaves behind.
+    if (raw.size() < kCompressFrom)
+        return QByteArray(1, 'r') + raw;
+    return QByteArray(1, 'z') + qCompress(raw, 1);
 }
 
 TextPack TextPack::uncompressed(const QByteArray &packed) {
     TextPack pack;
-    const QByteArray raw = qUncompress(packed);
+    if (packed.isEmpty())
+        return pack;
+    const QByteArray raw =
+        packed.at(0) == 'r' ? packed.sliced(1) : qUncompress(packed.sliced(1));
     qint64 count = 0;
     if (raw.size() < qsizetype(sizeof count))
         return pack;
