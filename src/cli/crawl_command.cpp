@@ -10,6 +10,7 @@
 #include "core/app/defaults.h"
 #include "core/crawler/collector.h"
 #include "core/crawler/crawl_state.h"
+#include "core/crawler/start_text.h"
 #include "core/error.h"
 #include "core/net/http_client.h"
 #include "core/text/ascii.h"
@@ -148,12 +149,11 @@ CrawlArguments Parse(const QStringList &arguments) {
         CheckStartAddress(line);
 
     // The arguments are the lines of the Start URLs box, with the Start button's rules.
-    QString text = startLines.join(QLatin1String("\r\n"));
-    if (TrimControl(text).isEmpty())
-        throw UsageError(QStringLiteral("Please enter Start URL!"));
-    if (!text.startsWith(QLatin1String("http")))
-        text.prepend(QLatin1String("http://"));
-    parsed.inputs.startLines = SplitLines(text);
+    const QString text = startLines.join(QLatin1String("\r\n"));
+    const StartText start = CheckStartText(text);
+    if (start.empty())
+        throw UsageError(start.warning);
+    parsed.inputs.startLines = SplitLines(start.prefix + text);
     CheckOutputs(parsed);
     return parsed;
 }
