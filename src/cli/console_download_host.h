@@ -46,7 +46,7 @@ public:
     // WebsiteDownloads (or with 2, 3, ... when taken).
     static QString DefaultFolder();
 
-    // "(7 / 8) 5 of 8 files, 3.4 MiB of 10.0 MiB, 1.2 MiB/s | URL": the figures first, as a
+    // "(7 / 8) 5 of 8 files, 3.4 MB of 10.0 MB, 1.2 MB/s | URL": the figures first, as a
     // long address is what gets cut at the terminal's edge.
     static QString ProgressText(const DownloadFigures &figures);
 

@@ -115,8 +115,8 @@ CrawlArguments Parse(const QStringList &arguments) {
                 parsed.inputs.fileLimit =
                     ReadInteger(name, value(), defaults::kFileLimitMin, defaults::kFileLimitMax);
             else if (name == QLatin1String("--connections"))
-                parsed.options.Connections = int(ReadInteger(
-                    name, value(), defaults::kConnectionsMin, defaults::kConnectionsMax));
+                parsed.options.Connections = int(ReadInteger(name, value(), defaults::kConnectionsMin,
+                                                             defaults::kConnectionsMax));
             else if (name == QLatin1String("--max-page-size"))
                 parsed.options.MaxPageSize = ReadInteger(name, value(), 1, LLONG_MAX);
             else if (name == QLatin1String("--decisions"))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 

@@ -80,9 +80,9 @@ struct HttpOptions {
     // timed out: a server dripping a byte now and then never counts as silent. 0: no floor.
     int minSpeedBytes = 0;
     int minSpeedSeconds = 60;
-    bool decodeContent = true; // offer gzip and deflate and decode them
-    QString extraCaFile;       // trusted in addition to the system's roots; empty: the default
-                               // of NetSettings
+    bool decodeContent = true;      // offer gzip and deflate and decode them
+    QString extraCaFile;            // trusted in addition to the system's roots; empty: the default
+                                    // of NetSettings
     // What to ask: the body (GET), the headers alone (HEAD), or a GET ended as soon as the
     // headers are in, for servers that refuse HEAD. The last two succeed without any body.
     enum class Method { Get, Head, GetHeaders };
@@ -94,10 +94,10 @@ struct HttpOptions {
     // True: the final response is the answer whatever its status, its body included (also a
     // redirect that is not followed). False: a status of 400 and above fails, body withheld.
     bool anyStatusAnswers = false;
-    int retryAfterMaxSeconds = 0;     // a 429 or 503 asking for at most this pause is asked again,
-                                      // once, after it; 0: never
+    int retryAfterMaxSeconds = 0;   // a 429 or 503 asking for at most this pause is asked again,
+                                    // once, after it; 0: never
     QList<QByteArray> requestHeaders; // whole header lines sent with every hop ("Range: bytes=9-")
-    std::function<bool()> stopHook;   // polled during the transfer; true cuts it off
+    std::function<bool()> stopHook; // polled during the transfer; true cuts it off
     std::function<void(const QString &location)> onRedirect; // before each redirect is followed
     std::function<void(qint64 received, qint64 expected)> onProgress; // expected -1: unknown
 };
@@ -119,10 +119,10 @@ enum class HttpFailure {
 
 struct HttpResult {
     HttpFailure failure = HttpFailure::None;
-    QString error;             // a message fit for the user when failure != None
-    int status = 0;            // status of the last response, 0 when none arrived
-    QString finalUrl;          // the address after redirects
-    qint64 bodyBytes = 0;      // bytes handed to the sink
+    QString error;        // a message fit for the user when failure != None
+    int status = 0;       // status of the last response, 0 when none arrived
+    QString finalUrl;     // the address after redirects
+    qint64 bodyBytes = 0; // bytes handed to the sink
     qint64 contentLength = -1; // the final response's Content-Length, -1 when it gave none
     QString contentType;       // the final response's Content-Type, empty when it gave none
 

@@ -18,10 +18,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,8 +169,7 @@ void TAppForm::EndOfRun() {
 
 void TAppForm::notePageCut(const QString &url, qint64 limit) {
     m_cutPages.append(url);
-    setActivity(
-        QStringLiteral("Cut at %1 bytes and scanned as far as it got: %2").arg(limit).arg(url));
+    setActivity(QStringLiteral("Cut at %1 bytes and scanned as far as it got: %2").arg(limit).arg(url));
 }
 
 void TAppForm::MyCollectorThreadTerminate(TCollector *collector) {
