@@ -1,6 +1,6 @@
 // Takes a picture of the URL grabber window for people to look at (not a test): after a grab of
-// a small page served on loopback, with the links in the main window's Start URLs box. Run it
-// under Xvfb (xvfb-run -a grabber_screenshot OUTPUT_FOLDER) to include the window frame.
+// a small page served on loopback, with the scope the window opens with. Run it through
+// scripts/screenshots.sh.
 #include "support/fixture_site.h"
 #include "ui/grabber/url_grabber_form.h"
 #include "ui/main/app_form.h"
@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,7 +57,6 @@ int main(int argc, char *argv[]) {
     auto *grabber = form.findChild<TFormURLGrabber *>();
     grabber->Edit1->setText(site.site(QStringLiteral("/")));
     grabber->Edit2->setText(QStringLiteral("html"));
-    grabber->RadioButton1->setChecked(true);
     form.Memo1->clear();
     grabber->Button1->click();
     QElapsedTimer timer;
@@ -67,7 +65,5 @@ int main(int argc, char *argv[]) {
         QTest::qWait(20);
     grabber->raise();
     grabber->activateWindow();
-    bool ok = Save(grabber, outDir + QStringLiteral("/grabber-window.png"));
-    ok = Save(&form, outDir + QStringLiteral("/grabber-main-window.png")) && ok;
-    return ok ? 0 : 1;
+    return Save(grabber, outDir + QStringLiteral("/grabber-window.png")) ? 0 : 1;
 }
