@@ -498,9 +498,9 @@ TEST_F(AboutBoxTest, HiddenPictureSlidesOutAndBackWithItsGuards) {
     QTest::mouseDClick(box->Image1, Qt::LeftButton);
     EXPECT_TRUE(box->PanelEgg->isVisible());
     EXPECT_TRUE(box->TimerEgg->isActive());
-    QTest::qWait(30);
+    // It moves with the slide timer's first steps, whenever a loaded machine lets them run.
+    ASSERT_TRUE(WaitFor([&] { return box->Panel1->x() > 48; }, 5000));
     const int slid = box->Panel1->x();
-    EXPECT_GT(slid, 48);
     // Neither picture's double-click interrupts the slide.
     QTest::mouseDClick(box->Image1, Qt::LeftButton);
     EXPECT_GE(box->Panel1->x(), slid);
