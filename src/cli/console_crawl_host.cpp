@@ -7,12 +7,18 @@ namespace pellucor::cli {
 ConsoleCrawlHost::ConsoleCrawlHost(Inputs inputs, ProgressLine &progress, bool quiet)
     : m_inputs(std::move(inputs)), m_progress(progress), m_quiet(quiet) {}
 
-void ConsoleCrawlHost::pageFetched(const QString &url, const QString &error) {
-    if (error.isEmpty()) {
+void ConsoleCrawlHost::pageFetched(const QString &url, const QString &error, bool gotText) {
+    // The start addresses are admitted before anything is fetched and visited first.
+    if (m_startPages < 0)
+        m_startPages = m_urls;
+    const bool startPage = m_fetched++ < m_startPages;
+    if (error.isEmpty() || gotText)
         ++m_loaded;
+    if (error.isEmpty())
         return;
-    }
     ++m_failed;
+    if (startPage)
+        ++m_startFailed;
     if (!m_quiet)
         m_progress.message(QStringLiteral("Not loaded: %1: %2").arg(url, error));
 }
@@ -44,12 +50,12 @@ void ConsoleCrawlHost::pageCut(const QString &url, qint64 limit) {
 void ConsoleCrawlHost::decided(const QList<CrawlDecision> &decisions) {
     if (!m_decisionOutput)
         return;
-    QByteArray lines;
+    QString lines;
     for (const CrawlDecision &decision : decisions) {
-        lines += DecisionLine(decision).toUtf8();
-        lines += '\n';
+        lines += DecisionLine(decision);
+        lines += QLatin1Char('\n');
     }
-    m_decisionOutput->write(lines);
+    m_decisionOutput(lines);
 }
 
 void ConsoleCrawlHost::endOfRun() {

@@ -3,8 +3,9 @@
 #include "cli/progress_line.h"
 #include "core/crawler/crawl_host.h"
 
-#include <QIODevice>
 #include <QStringList>
+
+#include <functional>
 
 namespace pellucor::cli {
 
@@ -37,15 +38,21 @@ public:
     void fileListGrew(qsizetype count) override;
     void setFilesStatus(const QString &) override {}
     void setActivity(const QString &text) override;
-    void pageFetched(const QString &url, const QString &error) override;
+    void pageFetched(const QString &url, const QString &error, bool gotText) override;
     void pageCut(const QString &url, qint64 limit) override;
     void decided(const QList<CrawlDecision> &decisions) override;
-    // Where decided() writes its tab-separated lines; none: nowhere.
-    void setDecisionOutput(QIODevice *output) { m_decisionOutput = output; }
+    // Where decided() writes its tab-separated lines, a batch at a time; none: nowhere.
+    void setDecisionOutput(std::function<void(const QString &lines)> output) {
+        m_decisionOutput = std::move(output);
+    }
     void endOfRun() override;
 
+    // Pages that came, in full or in part (cut off part-way, with some text).
     qsizetype pagesLoaded() const { return m_loaded; }
     qsizetype pagesFailed() const { return m_failed; }
+    // Start addresses that failed, in full or part-way: requests the user made by name.
+    qsizetype startPagesFailed() const { return m_startFailed; }
+    qsizetype startPages() const { return qMax(m_startPages, qsizetype(0)); }
     void beep() override {}
 
 private:
@@ -57,8 +64,11 @@ private:
     qsizetype m_files = 0;
     qsizetype m_loaded = 0;
     qsizetype m_failed = 0;
+    qsizetype m_fetched = 0;
+    qsizetype m_startPages = -1; // the URL List's size before the first visit
+    qsizetype m_startFailed = 0;
     QStringList m_cut;
-    QIODevice *m_decisionOutput = nullptr;
+    std::function<void(const QString &)> m_decisionOutput;
     bool m_quiet = false;
     QString m_activity;
 };

@@ -51,6 +51,7 @@ private:
         bool scanned = false;      // the fields below are filled
         QStringList redirects;     // announced again for each entry that visits it
         QString error;             // why it could not be had, empty when it came
+        bool gotText = false;      // some of its text arrived, also when it failed part-way
         bool cut = false;          // larger than the page cap: cut there
         QStringList rawFileLinks;  // candidates as cut out, before resolution
         QStringList rawPageLinks;  // link values in offer order
