@@ -564,6 +564,9 @@ void TAppForm::FormCreate(const StartUpPaths &paths) {
     CheckListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     loadSettings();
     SetDownloadFolder(Edit5->text());
+    // Said once, where the activity goes: the next run's own texts replace it.
+    if (const QString notice = AppDataFolderNotice(); !notice.isEmpty())
+        setActivity(notice);
 }
 
 void TAppForm::loadSettings() {
