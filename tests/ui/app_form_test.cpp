@@ -213,6 +213,7 @@ TEST_F(AppFormTest, StopDuringADownloadStepsOverTheRest) {
     form->ShowErrors1->trigger(); // the cut-off transfer would otherwise report itself
     ASSERT_FALSE(form->ShowErrors1->isChecked());
     form->Edit5->setText(dir.filePath(QStringLiteral("slow")));
+    form->SpinConnections->setValue(1); // one file at a time: none fetched ahead of the stop
     fillFileList(urls);
     form->BitBtn2->setEnabled(true);
     form->BitBtn2->click();

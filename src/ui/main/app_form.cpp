@@ -310,7 +310,8 @@ QWidget *TAppForm::buildOptionRows() {
     SpinConnections->setLimits(defaults::kConnectionsMin, defaults::kConnectionsMax);
     SpinConnections->setValue(defaults::kConnections);
     SpinConnections->setToolTip(
-        QStringLiteral("Pages fetched at once. The lists come out the same for any number."));
+        QStringLiteral("Pages, and files of a download, fetched at once. The lists and the "
+                       "saved files come out the same for any number."));
     sizeAndLimit->addSpacing(16);
     sizeAndLimit->addWidget(new QLabel(QStringLiteral("Connections:"), Panel9));
     sizeAndLimit->addWidget(SpinConnections);
