@@ -111,6 +111,10 @@ CrawlArguments Parse(const QStringList &arguments) {
                 parsed.inputs.scope = ReadScope(value());
             else if (name == QLatin1String("--no-recursive"))
                 parsed.inputs.recursive = false;
+            else if (name == QLatin1String("--send-referer"))
+                parsed.options.SendReferer = true;
+            else if (name == QLatin1String("--robots"))
+                parsed.options.RespectRobots = true;
             else if (name == QLatin1String("--file-limit"))
                 parsed.inputs.fileLimit =
                     ReadInteger(name, value(), defaults::kFileLimitMin, defaults::kFileLimitMax);
@@ -155,6 +159,7 @@ CrawlArguments Parse(const QStringList &arguments) {
         throw UsageError(start.warning);
     parsed.inputs.startLines = SplitLines(start.prefix + text);
     CheckOutputs(parsed);
+    StartSession(parsed.options, parsed.inputs.startLines);
     return parsed;
 }
 
@@ -189,6 +194,8 @@ QString CrawlUsage() {
         "one)\n"
         "  --scope domain|subdomain|all (default: domain)\n"
         "  --no-recursive               visit the start URLs only\n"
+        "  --robots                     leave out the links a site's robots.txt disallows for\n"
+        "                               the agent (decision \"robots\")\n"
         "  --file-limit N               1 to 999999999 (default: 9999)\n"
         "  --connect-timeout MS         (default: 5000)\n"
         "  --response-timeout MS        (default: 5000)\n"
@@ -212,7 +219,10 @@ QString CrawlUsage() {
         "                               in place, a file replaced once complete.\n"
         "  --download DIR               then download every file found into DIR\n"
         "  --min-size BYTES             with --download: Minimum Filesize (default: 1024)\n"
+        "  --send-referer               with --download: send the page each file was found\n"
+        "                               on as its Referer\n"
         "  --ca-file FILE               trust this CA besides the system's roots\n"
+        "%1"
         "  -q, --quiet                  no progress on standard error\n"
         "  -h, --help                   show this help\n"
         "\n"
@@ -220,7 +230,8 @@ QString CrawlUsage() {
         "list could not be written; 2 a bad command line (an unusable --download folder or\n"
         "list file included); 3 a start address was not loaded in full, or some downloads\n"
         "failed; 4 no page yielded any text; 130 interrupted (Ctrl-C), 143 terminated\n"
-        "(SIGTERM), after writing what was found.\n");
+        "(SIGTERM), after writing what was found.\n")
+        .arg(RequestOptionsUsage());
 }
 
 int RunCrawlCommand(const QStringList &arguments) {
@@ -239,6 +250,7 @@ int RunCrawlCommand(const QStringList &arguments) {
 
     CrawlState state;
     state.crawlOptions = parsed.options;
+    const CookieJarAtEnd cookieJar(state.crawlOptions);
     ProgressLine progress(parsed.quiet);
     ConsoleCrawlHost host(parsed.inputs, progress, parsed.quiet);
     StopOnInterrupt(state.stopRequested);

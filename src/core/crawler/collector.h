@@ -2,6 +2,7 @@
 
 #include "core/crawler/crawl_host.h"
 #include "core/crawler/crawl_state.h"
+#include "core/crawler/robots_rules.h"
 #include "core/crawler/ignore_masks.h"
 #include "core/text/text_pack.h"
 
@@ -88,6 +89,8 @@ private:
     void ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
                      bool isStart);
     void noteAdmitted(const QString &url);
+    // The robots.txt rule of link's site that leaves it out; fetched once per site and run.
+    std::optional<QString> robotsRule(const QString &link);
     void noteScope(ScopeMode scope);
     template <typename T, typename Read> T readFromHost(Read read);
 
@@ -97,6 +100,7 @@ private:
     QString MemoSatir;      // the address links are scoped against: start line or current page
     QString m_failure;
     bool m_recordDecisions = false;
+    QHash<QString, RobotsRules> m_robots; // by site root, while Respect robots.txt is on
     QStringList m_ignoredEndings; // "." + each ignored extension, split once per run
     QStringList m_ignoredExtensions;
     // The scopes the admission steps of the current visit read.
