@@ -41,15 +41,37 @@ void ConsoleCrawlHost::pageCut(const QString &url, qint64 limit) {
             QStringLiteral("Cut at %1 bytes and scanned as far as it got: %2").arg(limit).arg(url));
 }
 
+void ConsoleCrawlHost::setDecisionOutput(QIODevice *output, bool everyOffer) {
+    (everyOffer ? m_offerOutput : m_distinctOutput) = output;
+}
+
 void ConsoleCrawlHost::decided(const QList<CrawlDecision> &decisions) {
-    if (!m_decisionOutput)
+    if (m_distinctOutput)
+        m_tally.add(decisions);
+    if (!m_offerOutput)
         return;
     QByteArray lines;
     for (const CrawlDecision &decision : decisions) {
         lines += DecisionLine(decision).toUtf8();
         lines += '\n';
     }
-    m_decisionOutput->write(lines);
+    m_offerOutput->write(lines);
+}
+
+void ConsoleCrawlHost::writeDecisions() {
+    if (!m_distinctOutput)
+        return;
+    // In pieces: the lines of a large site need not all be held at once.
+    QByteArray lines;
+    for (qsizetype i = 0; i < m_tally.size(); ++i) {
+        lines += DecisionTallyLine(m_tally.at(i), m_tally.offers(i)).toUtf8();
+        lines += '\n';
+        if (lines.size() >= (1 << 20)) {
+            m_distinctOutput->write(lines);
+            lines.clear();
+        }
+    }
+    m_distinctOutput->write(lines);
 }
 
 void ConsoleCrawlHost::endOfRun() {

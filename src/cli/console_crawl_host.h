@@ -2,6 +2,7 @@
 
 #include "cli/progress_line.h"
 #include "core/crawler/crawl_host.h"
+#include "core/crawler/decision_tally.h"
 
 #include <QIODevice>
 #include <QStringList>
@@ -40,8 +41,11 @@ public:
     void pageFetched(const QString &url, const QString &error) override;
     void pageCut(const QString &url, qint64 limit) override;
     void decided(const QList<CrawlDecision> &decisions) override;
-    // Where decided() writes its tab-separated lines; none: nowhere.
-    void setDecisionOutput(QIODevice *output) { m_decisionOutput = output; }
+    // Where the decisions go; none: nowhere. everyOffer writes one line per offer as the run
+    // decides; otherwise one line per distinct decision is written by writeDecisions().
+    void setDecisionOutput(QIODevice *output, bool everyOffer);
+    // Writes the distinct decisions gathered so far (for an output that is not every offer's).
+    void writeDecisions();
     void endOfRun() override;
 
     qsizetype pagesLoaded() const { return m_loaded; }
@@ -58,7 +62,9 @@ private:
     qsizetype m_loaded = 0;
     qsizetype m_failed = 0;
     QStringList m_cut;
-    QIODevice *m_decisionOutput = nullptr;
+    QIODevice *m_offerOutput = nullptr;    // one line per offer
+    QIODevice *m_distinctOutput = nullptr; // one line per distinct decision, at the end
+    DecisionTally m_tally;
     bool m_quiet = false;
     QString m_activity;
 };

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <climits>
+#include <tuple>
 
 namespace pellucor::cli {
 namespace {
@@ -31,7 +32,8 @@ struct CrawlArguments {
     CrawlOptions options;
     QString urlListPath;
     QString fileListPath;
-    QString decisionsPath; // --decisions: "-" for standard output
+    QString decisionsPath;    // --decisions, one line per distinct decision: "-" for stdout
+    QString allDecisionsPath; // --decisions-all, one line per offer
     bool quiet = false;
     bool download = false; // --download: fetch every file found once the crawl is over
     DownloadSettings downloadSettings;
@@ -88,12 +90,14 @@ CrawlArguments Parse(const QStringList &arguments) {
                 parsed.inputs.fileLimit =
                     ReadInteger(name, value(), defaults::kFileLimitMin, defaults::kFileLimitMax);
             else if (name == QLatin1String("--connections"))
-                parsed.options.Connections = int(ReadInteger(name, value(), defaults::kConnectionsMin,
-                                                             defaults::kConnectionsMax));
+                parsed.options.Connections = int(ReadInteger(
+                    name, value(), defaults::kConnectionsMin, defaults::kConnectionsMax));
             else if (name == QLatin1String("--max-page-size"))
                 parsed.options.MaxPageSize = ReadInteger(name, value(), 1, LLONG_MAX);
             else if (name == QLatin1String("--decisions"))
                 parsed.decisionsPath = value();
+            else if (name == QLatin1String("--decisions-all"))
+                parsed.allDecisionsPath = value();
             else if (name == QLatin1String("--url-list"))
                 parsed.urlListPath = value();
             else if (name == QLatin1String("--file-list"))
@@ -188,8 +192,11 @@ QString CrawlUsage() {
         "  --file-list FILE             write the File List in the same format\n"
         "                               (default: standard output, one URL per line)\n"
         "  --decisions FILE             write why every link and file was taken or left, one\n"
-        "                               tab-separated line per offer (decision, detail, link\n"
-        "                               as found, resolved link, page); \"-\": standard output\n"
+        "                               tab-separated line per distinct decision (decision,\n"
+        "                               detail, link as found, resolved link, first page,\n"
+        "                               offers); \"-\": standard output\n"
+        "  --decisions-all FILE         the same with one line per offer (decision, detail,\n"
+        "                               link as found, resolved link, page)\n"
         "  --download DIR               then download every file found into DIR\n"
         "  --min-size BYTES             with --download: Minimum Filesize (default: 1024)\n"
         "  --ca-file FILE               trust this CA besides the system's roots\n"
@@ -222,25 +229,32 @@ int RunCrawlCommand(const QStringList &arguments) {
     StopOnInterrupt(state.stopRequested);
 
     QFile decisions;
-    if (!parsed.decisionsPath.isEmpty()) {
-        const bool opened = parsed.decisionsPath == QLatin1String("-")
-                                ? decisions.open(stdout, QIODevice::WriteOnly)
-                                : (decisions.setFileName(parsed.decisionsPath),
-                                   decisions.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QFile allDecisions;
+    for (auto [file, path, everyOffer] :
+         {std::tuple{&decisions, parsed.decisionsPath, false},
+          std::tuple{&allDecisions, parsed.allDecisionsPath, true}}) {
+        if (path.isEmpty())
+            continue;
+        const bool opened =
+            path == QLatin1String("-")
+                ? file->open(stdout, QIODevice::WriteOnly)
+                : (file->setFileName(path), file->open(QIODevice::WriteOnly | QIODevice::Truncate));
         if (!opened) {
-            PrintError(QStringLiteral("Cannot write file \"%1\". %2\n")
-                           .arg(parsed.decisionsPath, decisions.errorString()));
+            PrintError(
+                QStringLiteral("Cannot write file \"%1\". %2\n").arg(path, file->errorString()));
             return 2;
         }
-        host.setDecisionOutput(&decisions);
+        host.setDecisionOutput(file, everyOffer);
     }
 
     TCollector collector(state, host);
-    collector.setRecordDecisions(!parsed.decisionsPath.isEmpty());
+    collector.setRecordDecisions(decisions.isOpen() || allDecisions.isOpen());
     collector.start();
     collector.wait();
 
+    host.writeDecisions();
     decisions.close();
+    allDecisions.close();
     int exitCode = 0;
     if (!collector.failureMessage().isEmpty()) {
         PrintError(collector.failureMessage() + QLatin1Char('\n'));
