@@ -41,6 +41,10 @@ public:
     void pageFetched(const QString &url, const QString &error) override;
     void pageCut(const QString &url, qint64 limit) override;
     void decided(const QList<CrawlDecision> &decisions) override;
+    // The run folds its decisions here itself unless every offer is to be written.
+    DecisionTally *decisionTally() override {
+        return m_distinctOutput && !m_offerOutput ? &m_tally : nullptr;
+    }
     // Where the decisions go; none: nowhere. everyOffer writes one line per offer as the run
     // decides; otherwise one line per distinct decision is written by writeDecisions().
     void setDecisionOutput(QIODevice *output, bool everyOffer);

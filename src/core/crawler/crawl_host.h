@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/crawler/crawl_decision.h"
+#include "core/crawler/decision_tally.h"
 #include "core/crawler/scope_mode.h"
 
 #include <QString>
@@ -46,6 +47,9 @@ public:
     }
     // When the run records its decisions: every offer's, in offer order, a batch at a time.
     virtual void decided(const QList<CrawlDecision> &decisions) { Q_UNUSED(decisions); }
+    // Where a recording run folds its decisions, one row per distinct decision, instead of
+    // telling decided() each offer; none: decided(). Touched only inside the run's steps.
+    virtual DecisionTally *decisionTally() { return nullptr; }
     // The page was larger than CrawlOptions::MaxPageSize: it was cut there and scanned as far
     // as it got.
     virtual void pageCut(const QString &url, qint64 limit) {

@@ -2,17 +2,19 @@
 
 namespace pellucor {
 
-void DecisionTally::add(const CrawlDecision &decision) {
+qsizetype DecisionTally::add(const CrawlDecision &decision) {
     ++m_total;
     const Key key{decision.file, decision.kind, decision.detail, decision.found, decision.resolved};
     const auto found = m_index.constFind(key);
     if (found != m_index.constEnd()) {
         ++m_offers[found.value()];
-        return;
+        return found.value();
     }
-    m_index.insert(key, m_rows.size());
+    const qsizetype row = m_rows.size();
+    m_index.insert(key, row);
     m_rows.append(decision);
     m_offers.append(1);
+    return row;
 }
 
 void DecisionTally::add(const QList<CrawlDecision> &decisions) {

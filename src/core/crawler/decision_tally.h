@@ -14,9 +14,15 @@ namespace pellucor {
 // of lines that say the same few things.
 class DecisionTally {
 public:
-    // Counts one offer; a new row keeps this decision's page as its first page.
-    void add(const CrawlDecision &decision);
+    // Counts one offer and returns its row; a new row keeps this decision's page as its first
+    // page.
+    qsizetype add(const CrawlDecision &decision);
     void add(const QList<CrawlDecision> &decisions);
+    // Counts one more offer of row i.
+    void addOffer(qsizetype i) {
+        ++m_offers[i];
+        ++m_total;
+    }
     void clear();
 
     qsizetype size() const { return m_rows.size(); }
