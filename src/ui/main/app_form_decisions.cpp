@@ -11,16 +11,26 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace pellucor {
 
 void TAppForm::buildDecisions() {
-    Decisions = new DecisionsPanel(this);
+    Decisions = new DecisionsPanel(m_listsLock, this);
     DecisionsDock = new QDockWidget(QStringLiteral("Decisions"), this);
     DecisionsDock->setObjectName(QStringLiteral("DecisionsDock"));
     DecisionsDock->setWidget(Decisions);
     addDockWidget(Qt::BottomDockWidgetArea, DecisionsDock);
     DecisionsDock->hide();
+    // Docked under the lists it would leave them a few rows: it opens as a window of its own
+    // beside the main window (and can still be docked).
+    DecisionsDock->setFloating(true);
+    connect(DecisionsDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible && DecisionsDock->isFloating() && !m_decisionsPlaced) {
+            m_decisionsPlaced = true;
+            placeDecisions();
+        }
+    });
 
     ViewDecisions1 = DecisionsDock->toggleViewAction();
     ViewDecisions1->setText(QStringLiteral("Decisions"));
@@ -40,6 +50,23 @@ void TAppForm::buildDecisions() {
         Decisions->textBox()->selectAll();
     });
     connect(Decisions, &DecisionsPanel::exportRequested, this, &TAppForm::exportDecisions);
+}
+
+void TAppForm::placeDecisions() {
+    const QScreen *screen = this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect window = frameGeometry();
+    QSize size(qMax(640, window.width()), 360);
+    if (area.isValid())
+        size = size.boundedTo(area.size());
+    // Right of the window where there is room, else below it, else in the screen's lower right.
+    QPoint place(window.right() + 1, window.top());
+    if (area.isValid() && !area.contains(QRect(place, size))) {
+        place = QPoint(window.left(), window.bottom() + 1);
+        if (!area.contains(QRect(place, size)))
+            place = area.bottomRight() - QPoint(size.width(), size.height()) + QPoint(1, 1);
+    }
+    DecisionsDock->setGeometry(QRect(place, size));
 }
 
 void TAppForm::exportDecisions() {
