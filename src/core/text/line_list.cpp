@@ -36,9 +36,31 @@ QString NormalizeLineBreaks(const QString &text) {
     return JoinLines(SplitLines(text));
 }
 
+QString ReplaceEach(const QString &text, QStringView from, QStringView to) {
+    qsizetype at = text.indexOf(from);
+    if (at < 0 || from.isEmpty())
+        return text;
+    // Built afresh in one pass: QString::replace moves the rest of the text again and again
+    // when the new text is longer, which a box of a million lines cannot afford.
+    QString result;
+    result.reserve(text.size() + qMax<qsizetype>(0, to.size() - from.size()) * 16);
+    qsizetype done = 0;
+    while (at >= 0) {
+        result.append(QStringView(text).mid(done, at - done));
+        result.append(to);
+        done = at + from.size();
+        at = text.indexOf(from, done);
+    }
+    result.append(QStringView(text).mid(done));
+    return result;
+}
+
+QString CrLfLineBreaks(const QString &text) {
+    return ReplaceEach(text, u"\n", u"\r\n");
+}
+
 QString EncodeLineBreaks(const QString &text) {
-    QString result = text;
-    return result.replace(QLatin1String("\r\n"), QLatin1String("#13#10"));
+    return ReplaceEach(text, u"\r\n", u"#13#10");
 }
 
 QString DecodeLineBreaks(const QString &text) {

@@ -651,13 +651,11 @@ void TAppForm::showException(const QString &message) {
 }
 
 QString TAppForm::startUrlsText() const {
-    QString text = Memo1->toPlainText();
-    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return CrLfLineBreaks(Memo1->toPlainText());
 }
 
 QString TAppForm::ignoreUrlsText() const {
-    QString text = MemoIgnore->toPlainText();
-    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return CrLfLineBreaks(MemoIgnore->toPlainText());
 }
 
 ScopeMode TAppForm::scopeMode() const {
