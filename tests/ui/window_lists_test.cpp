@@ -126,6 +126,7 @@ TEST_F(WindowListsTest, AScopeChosenDuringACrawlDecidesTheLinksOfferedAfterIt) {
 }
 
 TEST_F(WindowListsTest, DeleteRemovesAnySelectionWithOneSignalPerRunOrOneReset) {
+    // A few runs of rows: a removal each. Many runs, or most of the list: one reset.
     struct Case {
         const char *what;
         int entries;
@@ -140,8 +141,14 @@ TEST_F(WindowListsTest, DeleteRemovesAnySelectionWithOneSignalPerRunOrOneReset) 
     for (int row = 0; row < 30000; ++row)
         all.append(row);
     const Case cases[] = {
-        {"all of 30,000", 30000, all, 1, 0},
+        {"all of 30,000", 30000, all, 0, 1},
         {"two runs", 50, {0, 1, 2, 47, 48, 49}, 2, 0},
+        {"most in one run",
+         50,
+         {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+          14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26},
+         0,
+         1},
         {"a hundred runs", 200, everyOther, 0, 1},
         {"none", 10, {}, 0, 0},
     };

@@ -137,19 +137,17 @@ void FileListModel::removeRowsAt(QList<int> rows) {
         else
             runs.append({row, row});
     }
-    QList<qsizetype> positions(rows.cbegin(), rows.cend());
-    auto forgetErrors = [&] {
-        if (m_errors.isEmpty())
-            return;
-        for (const int row : std::as_const(rows))
-            m_errors.remove(m_files.url(row));
-    };
-    if (runs.size() > kMostRangedRemovals) {
+    // A reset also when most rows go: a view forgets its rows at once, where a removal has it
+    // move the rows that stay.
+    if (runs.size() > kMostRangedRemovals || rows.size() * 2 > m_count) {
         beginResetModel();
         {
             QMutexLocker lock(&m_lock);
-            forgetErrors();
-            m_files.removeAll(positions);
+            for (const int row : std::as_const(rows)) {
+                if (!m_errors.isEmpty())
+                    m_errors.remove(m_files.url(row));
+            }
+            m_files.removeAll(QList<qsizetype>(rows.cbegin(), rows.cend()));
         }
         m_count -= rows.size();
         endResetModel();
