@@ -42,8 +42,11 @@ QString ReplaceEach(const QString &text, QStringView from, QStringView to) {
         return text;
     // Built afresh in one pass: QString::replace moves the rest of the text again and again
     // when the new text is longer, which a box of a million lines cannot afford.
+    qsizetype count = 0;
+    for (qsizetype next = at; next >= 0; next = text.indexOf(from, next + from.size()))
+        ++count;
     QString result;
-    result.reserve(text.size() + qMax<qsizetype>(0, to.size() - from.size()) * 16);
+    result.reserve(text.size() + count * (to.size() - from.size()));
     qsizetype done = 0;
     while (at >= 0) {
         result.append(QStringView(text).mid(done, at - done));
