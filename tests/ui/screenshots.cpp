@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,15 @@ bool Save(QWidget *window, const QString &path) {
             : screen->grabWindow(0, window->frameGeometry().x(), window->frameGeometry().y(),
                                  window->frameGeometry().width(), window->frameGeometry().height());
     const bool saved = picture.save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+    return saved;
+}
+
+// The whole screen, for windows side by side.
+bool SaveScreen(QScreen *screen, const QString &path) {
+    QApplication::processEvents();
+    QTest::qWait(300);
+    const bool saved = screen->grabWindow(0).save(path);
     std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
     return saved;
 }
@@ -75,6 +85,23 @@ int main(int argc, char *argv[]) {
     form.CheckBox1->click();
     ok = Save(&form, outDir + QStringLiteral("/main-window-options.png")) && ok;
     form.CheckBox1->click();
+
+    // Sizes asked for: Size and Type beside the addresses, which keep half the list.
+    form.CheckSizes1->trigger();
+    timer.restart();
+    while (form.isRunning() && timer.elapsed() < 20000)
+        QTest::qWait(20);
+    ok = Save(&form, outDir + QStringLiteral("/main-window-sizes.png")) && ok;
+
+    // The Decisions list, filled by a crawl started while it is open, in a window of its own.
+    form.ViewDecisions1->trigger();
+    form.BitBtn1->click();
+    timer.restart();
+    while (form.isRunning() && timer.elapsed() < 20000)
+        QTest::qWait(20);
+    form.Memo1->setPlainText(site.site(QStringLiteral("/")));
+    ok = SaveScreen(form.screen(), outDir + QStringLiteral("/main-window-decisions.png")) && ok;
+    form.ViewDecisions1->trigger();
 
     // A large file on a slow line, and one that is gone.
     test::TestServer server;

@@ -53,20 +53,34 @@ void TAppForm::buildDecisions() {
 }
 
 void TAppForm::placeDecisions() {
-    const QScreen *screen = this->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
     const QRect window = frameGeometry();
-    QSize size(qMax(640, window.width()), 360);
-    if (area.isValid())
-        size = size.boundedTo(area.size());
-    // Right of the window where there is room, else below it, else in the screen's lower right.
-    QPoint place(window.right() + 1, window.top());
-    if (area.isValid() && !area.contains(QRect(place, size))) {
-        place = QPoint(window.left(), window.bottom() + 1);
-        if (!area.contains(QRect(place, size)))
-            place = area.bottomRight() - QPoint(size.width(), size.height()) + QPoint(1, 1);
+    const QScreen *screen = this->screen();
+    if (!screen) {
+        DecisionsDock->resize(qMax(640, window.width()), 360);
+        return;
     }
-    DecisionsDock->setGeometry(QRect(place, size));
+    // Beside the window where the screen leaves room (right, else left), else below it, else
+    // over the window's lower right.
+    const QRect area = screen->availableGeometry();
+    const int wanted = qMax(640, window.width());
+    const int minimumWidth = 480;
+    const int minimumHeight = 240;
+    const int right = area.right() - window.right();
+    const int left = window.left() - area.left();
+    const int below = area.bottom() - window.bottom();
+    const int height = qMin(window.height(), area.height());
+    QRect place;
+    if (right >= minimumWidth)
+        place = QRect(window.right() + 1, window.top(), qMin(wanted, right), height);
+    else if (left >= minimumWidth)
+        place = QRect(window.left() - qMin(wanted, left), window.top(), qMin(wanted, left), height);
+    else if (below >= minimumHeight)
+        place = QRect(window.left(), window.bottom() + 1, wanted, qMin(360, below));
+    else
+        place = QRect(area.right() + 1 - qMin(wanted, area.width()),
+                      area.bottom() + 1 - qMin(360, area.height()), qMin(wanted, area.width()),
+                      qMin(360, area.height()));
+    DecisionsDock->setGeometry(place.intersected(area));
 }
 
 void TAppForm::exportDecisions() {

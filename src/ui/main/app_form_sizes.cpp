@@ -81,7 +81,10 @@ void TAppForm::buildSizeChecks() {
 void TAppForm::fitSizeColumns() {
     const QFontMetrics metrics = CheckListBox1->fontMetrics();
     const int width = CheckListBox1->viewport()->width();
-    const int size = qMin(metrics.horizontalAdvance(QStringLiteral("9999.9 MB")) + 12, width / 6);
+    const int size = qMin(qMax(metrics.horizontalAdvance(QStringLiteral("9999.9 MB")),
+                               metrics.horizontalAdvance(QStringLiteral("999 bytes"))) +
+                              12,
+                          width / 4);
     const int type =
         qMin(metrics.horizontalAdvance(QStringLiteral("application/octet-stream")) + 12,
              width / 2 - size);
