@@ -8,8 +8,12 @@
 #      "python3 -m http.server" on loopback, with the file extensions "png js css txt".
 # Wget uses its one connection, Wget2 its default threads. When pellucor-cli has the option
 # --connections, it also crawls with --connections 1, and its File List and URL List must then
-# be the same as with the default. Installs what it lacks with apt-get; builds nothing: run
-# scripts/build.sh (or point PELLUCOR_CLI at a pellucor-cli) first.
+# be the same as with the default. The same crawl also runs through the main window
+# (bench/window_crawl_bench) on the offscreen platform and, when xvfb-run is installed, under
+# Xvfb, with the CPU time of the window's thread and the slowest key press posted meanwhile;
+# and with decisions recorded, through pellucor-cli and the window, beside the plain crawl.
+# Installs what it lacks with apt-get; builds nothing: run scripts/build.sh (or point
+# PELLUCOR_CLI at a pellucor-cli) first.
 #
 # Usage: bench/crawl_bench.sh [BUILD_DIR]       (default: build/)
 # Environment: PELLUCOR_CLI (the binary), PAGES (generated pages, default 2000), DELAY_MS
@@ -126,18 +130,23 @@ crawl() {
     cmd=("$cli" crawl -q --ext "$exts" --ignore-ext "$default_ignore $exts" --file-limit 999999999
       --url-list "$out/urls.txt" --file-list "$out/files.txt" "$@" "$url")
     ;;
-  "pellucor window")
-    # The same crawl through the main window on the offscreen platform.
-    cmd=("$build/bench/window_crawl_bench" "$url" "$exts" "$default_ignore $exts")
+  "pellucor window"*)
+    # The same crawl through the main window: offscreen, or under Xvfb on a real X server.
+    cmd=("$build/bench/window_crawl_bench" "$url" "$exts" "$default_ignore $exts" "$@")
+    if [[ "$tool" == *xvfb* ]]; then
+      cmd=(xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb "${cmd[@]}")
+    fi
     ;;
   wget) cmd=(wget -q -r -l 0 -np -nd --delete-after -R "$reject" -P "$out" "$url") ;;
   wget2) cmd=(wget2 -q -r -l 0 -np -nd --delete-after -R "$reject" --robots=off -P "$out" "$url") ;;
   esac
   local status=0
-  /usr/bin/time -f "%e %M" -o "$work/time" timeout "$time_limit" "${cmd[@]}" \
-    >/dev/null 2>"$work/stderr" || status=$?
-  local wall rss_kib
-  read -r wall rss_kib < <(tail -1 "$work/time")
+  /usr/bin/time -f "%e %M %U %S" -o "$work/time" timeout "$time_limit" "${cmd[@]}" \
+    >"$work/stdout" 2>"$work/stderr" || status=$?
+  local wall rss_kib user sys
+  read -r wall rss_kib user sys < <(tail -1 "$work/time")
+  local cpu main_cpu="-" key_ms="-"
+  cpu="$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')"
   local requests="-"
   if [[ "$stats_url" == log:* ]]; then
     log_counts "$exts"
@@ -156,9 +165,16 @@ crawl() {
   local lists="-"
   if [[ "$tool" == pellucor-cli* ]] && [ -f "$out/urls.txt" ]; then
     lists="$(($(wc -l <"$out/urls.txt")))/$(($(wc -l <"$out/files.txt")))"
+  elif [[ "$tool" == "pellucor window"* ]] && [ -s "$work/stdout" ]; then
+    # Its own line: seconds from Start to idle (start-up and Xvfb left out), list lengths, CPU
+    # of the window's thread, slowest and median key press.
+    local seconds urls files key_median
+    read -r seconds urls files main_cpu key_ms key_median <"$work/stdout"
+    wall="$seconds"
+    lists="$urls/$files"
   fi
-  echo "$site|$tool|$wall|$rss_kib|$requests|$lists|$check" >>"$results"
-  echo "  $site $tool: ${wall} s, $((rss_kib / 1024)) MiB, requests $requests, lists $lists, $check" >&2
+  echo "$site|$tool|$wall|$rss_kib|$requests|$lists|$check|$cpu|$main_cpu|$key_ms" >>"$results"
+  echo "  $site $tool: ${wall} s, CPU ${cpu} s (window's thread ${main_cpu} s, slowest key ${key_ms} ms), $((rss_kib / 1024)) MiB, requests $requests, lists $lists, $check" >&2
 }
 
 # The CLI's lists with --connections 1 must equal those with the default.
@@ -187,8 +203,13 @@ run_site() {
   # Recording why every link was taken or left, written to a file.
   crawl "$site" "pellucor-cli --decisions" "$url" "$exts" "$stats_url" \
     --decisions "$work/out/$site/decisions.tsv"
+  echo "$site: --decisions wrote $(wc -l <"$work/out/$site/decisions.tsv") lines, $(($(stat -c %s "$work/out/$site/decisions.tsv") / 1024)) KiB" >>"$notes"
   if [ -x "$build/bench/window_crawl_bench" ]; then
     crawl "$site" "pellucor window" "$url" "$exts" "$stats_url"
+    crawl "$site" "pellucor window, decisions" "$url" "$exts" "$stats_url" --decisions
+    if command -v xvfb-run >/dev/null; then
+      crawl "$site" "pellucor window, xvfb" "$url" "$exts" "$stats_url"
+    fi
   fi
   crawl "$site" wget "$url" "$exts" "$stats_url"
   crawl "$site" wget2 "$url" "$exts" "$stats_url"
@@ -226,8 +247,9 @@ path, pages, delay = sys.argv[1], sys.argv[2], sys.argv[3]
 rows = [line.rstrip("\n").split("|") for line in open(path)]
 labels = {"generated": "generated, %s pages, %s ms" % (pages, delay), "python-docs": "Python 3.11 docs"}
 print()
-print("%-28s %-28s %9s %9s %8s %8s  %-16s %-14s %s" % (
-    "site", "tool", "wall (s)", "peak MiB", "time x", "memory x", "requests p/f/o", "URLs/files", "check"))
+print("%-28s %-28s %9s %8s %9s %8s %8s %8s %8s  %-16s %-14s %s" % (
+    "site", "tool", "wall (s)", "CPU (s)", "peak MiB", "time x", "memory x", "main CPU", "key ms",
+    "requests p/f/o", "URLs/files", "check"))
 for site in ("generated", "python-docs"):
     mine = [r for r in rows if r[0] == site and r[1] == "pellucor-cli"]
     base = (float(mine[0][2]), int(mine[0][3])) if mine else None
@@ -235,10 +257,14 @@ for site in ("generated", "python-docs"):
         wall, rss = float(r[2]), int(r[3])
         ratio_t = "%.3g" % (wall / base[0]) if base and base[0] > 0 else "-"
         ratio_m = "%.3g" % (rss / base[1]) if base and base[1] > 0 else "-"
-        print("%-28s %-28s %9.2f %9.1f %8s %8s  %-16s %-14s %s" % (
-            labels[site], r[1], wall, rss / 1024, ratio_t, ratio_m, r[4], r[5], r[6]))
+        print("%-28s %-28s %9.2f %8s %9.1f %8s %8s %8s %8s  %-16s %-14s %s" % (
+            labels[site], r[1], wall, r[7], rss / 1024, ratio_t, ratio_m, r[8], r[9], r[4], r[5],
+            r[6]))
 print()
 print("time x and memory x: the tool's wall time and peak memory divided by pellucor-cli's.")
+print("The window's wall time is its own, from Start until it is idle again (its start-up and Xvfb's")
+print("left out). main CPU: the CPU time of the window's thread in that time; key ms: the slowest of")
+print("the key presses posted to the window every 100 ms during the crawl, until it handled each.")
 print("requests p/f/o: page, file and other requests the server answered during the run (for the")
 print("documentation counted from its log: a file is a path ending in a listed extension, query aside).")
 print("URLs/files: the lines of pellucor-cli's URL List and File List.")
