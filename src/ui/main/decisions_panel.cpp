@@ -188,12 +188,17 @@ DecisionsPanel::DecisionsPanel(QRecursiveMutex &lock, QWidget *parent)
 
 void DecisionsPanel::refresh() {
     m_model->refresh();
-    // The number of offers of rows already shown grows too; only the visible ones are asked.
-    m_view->viewport()->update();
+    // The number of offers of rows already shown grows too: redrawn a few times a second (only
+    // the visible rows are asked).
+    if (!m_countsShown.isValid() || m_countsShown.hasExpired(250)) {
+        m_countsShown.start();
+        m_view->viewport()->update();
+    }
 }
 
 void DecisionsPanel::startRun(bool recording) {
     m_model->clear();
+    m_countsShown.invalidate();
     m_note->setVisible(!recording);
 }
 

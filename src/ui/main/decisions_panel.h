@@ -3,6 +3,7 @@
 #include "core/crawler/decision_tally.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QRecursiveMutex>
 #include <QSortFilterProxyModel>
 #include <QWidget>
@@ -103,6 +104,7 @@ private:
     QPushButton *m_export;
     QLabel *m_note;
     QTableView *m_view;
+    QElapsedTimer m_countsShown; // when the numbers of offers were last redrawn
 };
 
 } // namespace pellucor
