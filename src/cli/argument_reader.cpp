@@ -3,6 +3,8 @@
 #include "cli/usage_error.h"
 #include "core/net/http_client.h"
 
+#include <QRegularExpression>
+
 #include <climits>
 
 namespace pellucor::cli {
@@ -58,6 +60,44 @@ bool ReadRequestOption(const QString &name, const OptionValue &value, CrawlOptio
     else
         return false;
     return true;
+}
+
+bool WantsHelp(const QStringList &arguments) {
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            return true;
+    }
+    return false;
+}
+
+ScopeMode ReadScope(const QString &text) {
+    if (text == QLatin1String("domain"))
+        return ScopeMode::DomainNameOnly;
+    if (text == QLatin1String("subdomain"))
+        return ScopeMode::SubdomainNameOnly;
+    if (text == QLatin1String("all"))
+        return ScopeMode::AllDomainNames;
+    throw UsageError(QStringLiteral("Unknown scope '%1': use domain, subdomain or all.").arg(text));
+}
+
+void CheckStartAddress(const QString &address) {
+    static const QRegularExpression scheme(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9+.-]*):"));
+    const QRegularExpressionMatch match = scheme.match(address);
+    if (!match.hasMatch())
+        return; // "host.test/page": "http://" goes in front
+    const QString name = match.captured(1).toLower();
+    // "host.test:8080/" is a host and port, not a scheme.
+    const bool hasSlashes = address.mid(match.capturedEnd()).startsWith(QLatin1String("//"));
+    if (name != QLatin1String("http") && name != QLatin1String("https") &&
+        (hasSlashes || name == QLatin1String("file") || name == QLatin1String("mailto")))
+        throw UsageError(
+            QStringLiteral("Unsupported start address '%1': use http or https.").arg(address));
+}
+
+bool IsStandardStream(const QString &path) {
+    return path == QLatin1String("-");
 }
 
 qint64 ReadInteger(const QString &option, const QString &text, qint64 min, qint64 max) {

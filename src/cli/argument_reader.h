@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/crawler/crawl_options.h"
+#include "core/crawler/scope_mode.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,20 @@ void ReadArguments(
 // The options of every command that makes requests: --connect-timeout, --response-timeout,
 // --agent, --ca-file and --min-speed. True when name is one of them.
 bool ReadRequestOption(const QString &name, const OptionValue &value, CrawlOptions &options);
+
+// True when the arguments ask for the command's help: "--help" or "-h" before any "--".
+bool WantsHelp(const QStringList &arguments);
+
+// "domain", "subdomain" or "all"; raises UsageError otherwise.
+ScopeMode ReadScope(const QString &text);
+
+// Raises UsageError for a start address of another scheme than http or https ("ftp://...",
+// "file:...", "mailto:..."). The window takes any text and lets the fetch fail; on the command
+// line such an address is a mistake worth saying before anything is fetched.
+void CheckStartAddress(const QString &address);
+
+// "-" names standard output (or input) wherever a command takes a file.
+bool IsStandardStream(const QString &path);
 
 // A decimal integer (optionally signed) within [min, max]; raises UsageError otherwise.
 qint64 ReadInteger(const QString &option, const QString &text, qint64 min, qint64 max);

@@ -7,12 +7,18 @@ namespace pellucor::cli {
 ConsoleCrawlHost::ConsoleCrawlHost(Inputs inputs, ProgressLine &progress, bool quiet)
     : m_inputs(std::move(inputs)), m_progress(progress), m_quiet(quiet) {}
 
-void ConsoleCrawlHost::pageFetched(const QString &url, const QString &error) {
-    if (error.isEmpty()) {
+void ConsoleCrawlHost::pageFetched(const QString &url, const QString &error, bool gotText) {
+    // The start addresses are admitted before anything is fetched and visited first.
+    if (m_startPages < 0)
+        m_startPages = m_urls;
+    const bool startPage = m_fetched++ < m_startPages;
+    if (error.isEmpty() || gotText)
         ++m_loaded;
+    if (error.isEmpty())
         return;
-    }
     ++m_failed;
+    if (startPage)
+        ++m_startFailed;
     if (!m_quiet)
         m_progress.message(QStringLiteral("Not loaded: %1: %2").arg(url, error));
 }
@@ -41,37 +47,34 @@ void ConsoleCrawlHost::pageCut(const QString &url, qint64 limit) {
             QStringLiteral("Cut at %1 bytes and scanned as far as it got: %2").arg(limit).arg(url));
 }
 
-void ConsoleCrawlHost::setDecisionOutput(QIODevice *output, bool everyOffer) {
-    (everyOffer ? m_offerOutput : m_distinctOutput) = output;
-}
-
 void ConsoleCrawlHost::decided(const QList<CrawlDecision> &decisions) {
     if (m_distinctOutput)
         m_tally.add(decisions);
     if (!m_offerOutput)
         return;
-    QByteArray lines;
+    QString lines;
     for (const CrawlDecision &decision : decisions) {
-        lines += DecisionLine(decision).toUtf8();
-        lines += '\n';
+        lines += DecisionLine(decision);
+        lines += QLatin1Char('\n');
     }
-    m_offerOutput->write(lines);
+    m_offerOutput(lines);
 }
 
 void ConsoleCrawlHost::writeDecisions() {
     if (!m_distinctOutput)
         return;
     // In pieces: the lines of a large site need not all be held at once.
-    QByteArray lines;
+    QString lines;
     for (qsizetype i = 0; i < m_tally.size(); ++i) {
-        lines += DecisionTallyLine(m_tally.at(i), m_tally.offers(i)).toUtf8();
-        lines += '\n';
+        lines += DecisionTallyLine(m_tally.at(i), m_tally.offers(i));
+        lines += QLatin1Char('\n');
         if (lines.size() >= (1 << 20)) {
-            m_distinctOutput->write(lines);
+            m_distinctOutput(lines);
             lines.clear();
         }
     }
-    m_distinctOutput->write(lines);
+    if (!lines.isEmpty())
+        m_distinctOutput(lines);
 }
 
 void ConsoleCrawlHost::endOfRun() {

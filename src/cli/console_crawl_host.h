@@ -4,8 +4,9 @@
 #include "core/crawler/crawl_host.h"
 #include "core/crawler/decision_tally.h"
 
-#include <QIODevice>
 #include <QStringList>
+
+#include <functional>
 
 namespace pellucor::cli {
 
@@ -38,22 +39,29 @@ public:
     void fileListGrew(qsizetype count) override;
     void setFilesStatus(const QString &) override {}
     void setActivity(const QString &text) override;
-    void pageFetched(const QString &url, const QString &error) override;
+    void pageFetched(const QString &url, const QString &error, bool gotText) override;
     void pageCut(const QString &url, qint64 limit) override;
     void decided(const QList<CrawlDecision> &decisions) override;
     // The run folds its decisions here itself unless every offer is to be written.
     DecisionTally *decisionTally() override {
         return m_distinctOutput && !m_offerOutput ? &m_tally : nullptr;
     }
-    // Where the decisions go; none: nowhere. everyOffer writes one line per offer as the run
-    // decides; otherwise one line per distinct decision is written by writeDecisions().
-    void setDecisionOutput(QIODevice *output, bool everyOffer);
-    // Writes the distinct decisions gathered so far (for an output that is not every offer's).
+    // Where the decisions go as tab-separated lines, a batch at a time; none: nowhere.
+    // everyOffer: one line per offer as the run decides; otherwise one line per distinct
+    // decision, written by writeDecisions().
+    void setDecisionOutput(std::function<void(const QString &lines)> output, bool everyOffer) {
+        (everyOffer ? m_offerOutput : m_distinctOutput) = std::move(output);
+    }
+    // Writes the distinct decisions gathered so far.
     void writeDecisions();
     void endOfRun() override;
 
+    // Pages that came, in full or in part (cut off part-way, with some text).
     qsizetype pagesLoaded() const { return m_loaded; }
     qsizetype pagesFailed() const { return m_failed; }
+    // Start addresses that failed, in full or part-way: requests the user made by name.
+    qsizetype startPagesFailed() const { return m_startFailed; }
+    qsizetype startPages() const { return qMax(m_startPages, qsizetype(0)); }
     void beep() override {}
 
 private:
@@ -65,9 +73,12 @@ private:
     qsizetype m_files = 0;
     qsizetype m_loaded = 0;
     qsizetype m_failed = 0;
+    qsizetype m_fetched = 0;
+    qsizetype m_startPages = -1; // the URL List's size before the first visit
+    qsizetype m_startFailed = 0;
     QStringList m_cut;
-    QIODevice *m_offerOutput = nullptr;    // one line per offer
-    QIODevice *m_distinctOutput = nullptr; // one line per distinct decision, at the end
+    std::function<void(const QString &)> m_offerOutput;    // one line per offer
+    std::function<void(const QString &)> m_distinctOutput; // one per distinct decision
     DecisionTally m_tally;
     bool m_quiet = false;
     QString m_activity;

@@ -3,23 +3,9 @@
 #include "cli/output.h"
 #include "core/app/app_folders.h"
 #include "core/downloader/downloader.h"
+#include "core/text/format_count.h"
 
 namespace pellucor::cli {
-namespace {
-
-QString ByteCount(double bytes) {
-    static const char *const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-    int unit = 0;
-    while (bytes >= 1024 && unit < 4) {
-        bytes /= 1024;
-        ++unit;
-    }
-    return unit == 0
-               ? QStringLiteral("%1 B").arg(qint64(bytes))
-               : QStringLiteral("%1 %2").arg(bytes, 0, 'f', 1).arg(QLatin1String(kUnits[unit]));
-}
-
-} // namespace
 
 ConsoleDownloadHost::ConsoleDownloadHost(Inputs inputs, ProgressLine &progress, bool quiet)
     : m_inputs(std::move(inputs)), m_progress(progress), m_quiet(quiet) {}
@@ -55,13 +41,12 @@ void ConsoleDownloadHost::transferProgress(qint64 received, qint64 expected) {
 QString ConsoleDownloadHost::progressText(qint64 received, qint64 expected) const {
     const auto now = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(now - m_fileStarted).count();
-    const QString size = expected >= 0
-                             ? QStringLiteral("%1 of %2")
-                                   .arg(ByteCount(double(received)), ByteCount(double(expected)))
-                             : ByteCount(double(received));
+    const QString size =
+        expected >= 0 ? QStringLiteral("%1 of %2").arg(HumanSize(received), HumanSize(expected))
+                      : HumanSize(received);
     QString line = size;
     if (seconds > 0)
-        line += QStringLiteral(", %1/s").arg(ByteCount(double(received) / seconds));
+        line += QStringLiteral(", %1/s").arg(HumanSize(qint64(double(received) / seconds)));
     if (m_downloader) {
         const DownloadStep &step = m_downloader->step();
         // The figures first: a long address is what gets cut at the terminal's edge.

@@ -16,7 +16,7 @@ void ConsoleGrabberHost::redirected(const QString &location) {
 
 void ConsoleGrabberHost::flush() {
     if (!m_pending.isEmpty())
-        PrintText(m_pending);
+        PrintText(m_pending, QStringLiteral("the links"));
     m_pending.clear();
 }
 

@@ -3,12 +3,14 @@
 #include "cli/argument_reader.h"
 #include "cli/console_crawl_host.h"
 #include "cli/download_command.h"
+#include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/usage_error.h"
 #include "core/app/defaults.h"
 #include "core/crawler/collector.h"
 #include "core/crawler/crawl_state.h"
+#include "core/crawler/start_text.h"
 #include "core/error.h"
 #include "core/net/http_client.h"
 #include "core/text/ascii.h"
@@ -16,38 +18,25 @@
 #include "core/text/list_file.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <climits>
-#include <tuple>
+#include <optional>
 
 namespace pellucor::cli {
 namespace {
 
-// Every start address failed: an empty crawl must not pass for a successful one.
-constexpr int kNothingLoadedExitCode = 4;
-
 struct CrawlArguments {
     ConsoleCrawlHost::Inputs inputs;
     CrawlOptions options;
-    QString urlListPath;
-    QString fileListPath;
-    QString decisionsPath;    // --decisions, one line per distinct decision: "-" for stdout
-    QString allDecisionsPath; // --decisions-all, one line per offer
+    QString urlListPath;                        // none: not written
+    QString fileListPath = QStringLiteral("-"); // "-": standard output
+    QString decisionsPath;    // one line per distinct decision; none: not written; "-": stdout
+    QString allDecisionsPath; // one line per offer, likewise
+    bool fileListGiven = false;
     bool quiet = false;
     bool download = false; // --download: fetch every file found once the crawl is over
     DownloadSettings downloadSettings;
 };
-
-ScopeMode ParseScope(const QString &text) {
-    if (text == QLatin1String("domain"))
-        return ScopeMode::DomainNameOnly;
-    if (text == QLatin1String("subdomain"))
-        return ScopeMode::SubdomainNameOnly;
-    if (text == QLatin1String("all"))
-        return ScopeMode::AllDomainNames;
-    throw UsageError(QStringLiteral("Unknown scope '%1': use domain, subdomain or all.").arg(text));
-}
 
 QString ReadTextFile(const QString &path) {
     QFile file(path);
@@ -58,6 +47,44 @@ QString ReadTextFile(const QString &path) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     return QString::fromUtf8(bytes);
+}
+
+QString FileName(const QString &option, const QString &value) {
+    if (value.isEmpty())
+        throw UsageError(
+            QStringLiteral("Option %1 needs a file name (\"-\": standard output).").arg(option));
+    return value;
+}
+
+// The list files must be writable before the first request, not found out after a long
+// crawl; standard output can carry one list only.
+void CheckOutputs(const CrawlArguments &parsed) {
+    const std::pair<QString, QString> lists[] = {
+        {QStringLiteral("--file-list"), parsed.fileListPath},
+        {QStringLiteral("--url-list"), parsed.urlListPath},
+        {QStringLiteral("--decisions"), parsed.decisionsPath},
+        {QStringLiteral("--decisions-all"), parsed.allDecisionsPath},
+    };
+    QStringList onStandardOutput;
+    for (const auto &[option, path] : lists) {
+        if (IsStandardStream(path)) {
+            onStandardOutput.append(option == QLatin1String("--file-list") && !parsed.fileListGiven
+                                        ? QStringLiteral("the File List")
+                                        : option + QStringLiteral(" -"));
+            continue;
+        }
+        if (path.isEmpty())
+            continue;
+        try {
+            CheckListFileWritable(path);
+        } catch (const Error &error) {
+            throw UsageError(error.message());
+        }
+    }
+    if (onStandardOutput.size() > 1)
+        throw UsageError(QStringLiteral("%1 cannot both go to standard output: name a file for "
+                                        "one of them.")
+                             .arg(onStandardOutput.join(QLatin1String(" and "))));
 }
 
 CrawlArguments Parse(const QStringList &arguments) {
@@ -83,7 +110,7 @@ CrawlArguments Parse(const QStringList &arguments) {
             else if (name == QLatin1String("--ignore-urls"))
                 parsed.inputs.ignoreUrlsText = ReadTextFile(value());
             else if (name == QLatin1String("--scope"))
-                parsed.inputs.scope = ParseScope(value());
+                parsed.inputs.scope = ReadScope(value());
             else if (name == QLatin1String("--no-recursive"))
                 parsed.inputs.recursive = false;
             else if (name == QLatin1String("--file-limit"))
@@ -95,14 +122,15 @@ CrawlArguments Parse(const QStringList &arguments) {
             else if (name == QLatin1String("--max-page-size"))
                 parsed.options.MaxPageSize = ReadInteger(name, value(), 1, LLONG_MAX);
             else if (name == QLatin1String("--decisions"))
-                parsed.decisionsPath = value();
+                parsed.decisionsPath = FileName(name, value());
             else if (name == QLatin1String("--decisions-all"))
-                parsed.allDecisionsPath = value();
+                parsed.allDecisionsPath = FileName(name, value());
             else if (name == QLatin1String("--url-list"))
-                parsed.urlListPath = value();
-            else if (name == QLatin1String("--file-list"))
-                parsed.fileListPath = value();
-            else if (name == QLatin1String("--download")) {
+                parsed.urlListPath = FileName(name, value());
+            else if (name == QLatin1String("--file-list")) {
+                parsed.fileListPath = FileName(name, value());
+                parsed.fileListGiven = true;
+            } else if (name == QLatin1String("--download")) {
                 parsed.download = true;
                 parsed.downloadSettings.location = value();
             } else if (name == QLatin1String("--min-size")) {
@@ -121,45 +149,33 @@ CrawlArguments Parse(const QStringList &arguments) {
     if (minimumGiven && !parsed.download)
         throw UsageError(QStringLiteral("--min-size needs --download."));
     parsed.downloadSettings.quiet = parsed.quiet;
-
-    // The window takes any text and lets the fetch fail; on the command line another scheme
-    // is a mistake worth saying at once.
-    static const QRegularExpression scheme(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9+.-]*):"));
-    for (const QString &line : std::as_const(startLines)) {
-        const QRegularExpressionMatch match = scheme.match(line);
-        if (!match.hasMatch())
-            continue;
-        const QString name = match.captured(1).toLower();
-        const bool hasSlashes = line.mid(match.capturedEnd()).startsWith(QLatin1String("//"));
-        if (name != QLatin1String("http") && name != QLatin1String("https") &&
-            (hasSlashes || name == QLatin1String("file") || name == QLatin1String("mailto")))
-            throw UsageError(
-                QStringLiteral("Unsupported start address '%1': use http or https.").arg(line));
-    }
+    for (const QString &line : std::as_const(startLines))
+        CheckStartAddress(line);
 
     // The arguments are the lines of the Start URLs box, with the Start button's rules.
-    QString text = startLines.join(QLatin1String("\r\n"));
-    if (TrimControl(text).isEmpty())
-        throw UsageError(QStringLiteral("Please enter Start URL!"));
-    if (!text.startsWith(QLatin1String("http")))
-        text.prepend(QLatin1String("http://"));
-    parsed.inputs.startLines = SplitLines(text);
+    const QString text = startLines.join(QLatin1String("\r\n"));
+    const StartText start = CheckStartText(text);
+    if (start.empty())
+        throw UsageError(start.warning);
+    parsed.inputs.startLines = SplitLines(start.prefix + text);
+    CheckOutputs(parsed);
     return parsed;
 }
 
-// Writes one list to its file. A list that cannot be written goes to standard output
-// instead, so a long crawl's results are never lost. False when the file failed.
-bool WriteList(const QString &path, const QStringList &lines) {
-    if (path.isEmpty()) {
-        PrintLines(lines);
+// Writes one list to its file, or to standard output for "-". A list whose file cannot be
+// written goes to standard output instead, so a long crawl's results are never lost. False
+// when the file failed.
+bool WriteList(const QString &path, const QStringList &lines, const QString &what) {
+    if (IsStandardStream(path)) {
+        PrintLines(lines, what);
         return true;
     }
     try {
         WriteListFile(path, lines);
         return true;
     } catch (const Error &error) {
-        PrintError(error.message() + QStringLiteral(" The list follows on standard output.\n"));
-        PrintLines(lines);
+        PrintError(error.message() + QStringLiteral(". The list follows on standard output.\n"));
+        PrintLines(lines, what);
         return false;
     }
 }
@@ -194,22 +210,27 @@ QString CrawlUsage() {
         "  --decisions FILE             write why every link and file was taken or left, one\n"
         "                               tab-separated line per distinct decision (decision,\n"
         "                               detail, link as found, resolved link, first page,\n"
-        "                               offers); \"-\": standard output\n"
+        "                               offers)\n"
         "  --decisions-all FILE         the same with one line per offer (decision, detail,\n"
         "                               link as found, resolved link, page)\n"
+        "                               For each list FILE, \"-\" is standard output (for one\n"
+        "                               of them at most); a named pipe or a device is written\n"
+        "                               in place, a file replaced once complete.\n"
         "  --download DIR               then download every file found into DIR\n"
         "  --min-size BYTES             with --download: Minimum Filesize (default: 1024)\n"
         "  --ca-file FILE               trust this CA besides the system's roots\n"
         "  -q, --quiet                  no progress on standard error\n"
-        "  --help                       show this help\n"
+        "  -h, --help                   show this help\n"
         "\n"
         "Exit status: 0 done; 1 the run ended through an error (an invalid ignore mask) or a\n"
-        "list could not be written; 2 a bad command line; 3 some downloads failed; 4 no page\n"
-        "at all could be loaded; 130 interrupted (Ctrl-C), after writing what was found.\n");
+        "list could not be written; 2 a bad command line (an unusable --download folder or\n"
+        "list file included); 3 a start address was not loaded in full, or some downloads\n"
+        "failed; 4 no page yielded any text; 130 interrupted (Ctrl-C), 143 terminated\n"
+        "(SIGTERM), after writing what was found.\n");
 }
 
 int RunCrawlCommand(const QStringList &arguments) {
-    if (arguments.contains(QLatin1String("--help"))) {
+    if (WantsHelp(arguments)) {
         PrintText(CrawlUsage());
         return 0;
     }
@@ -228,59 +249,84 @@ int RunCrawlCommand(const QStringList &arguments) {
     ConsoleCrawlHost host(parsed.inputs, progress, parsed.quiet);
     StopOnInterrupt(state.stopRequested);
 
-    QFile decisions;
-    QFile allDecisions;
-    for (auto [file, path, everyOffer] :
-         {std::tuple{&decisions, parsed.decisionsPath, false},
-          std::tuple{&allDecisions, parsed.allDecisionsPath, true}}) {
-        if (path.isEmpty())
-            continue;
-        const bool opened =
-            path == QLatin1String("-")
-                ? file->open(stdout, QIODevice::WriteOnly)
-                : (file->setFileName(path), file->open(QIODevice::WriteOnly | QIODevice::Truncate));
-        if (!opened) {
-            PrintError(
-                QStringLiteral("Cannot write file \"%1\". %2\n").arg(path, file->errorString()));
-            return 2;
+    // The distinct decisions and every offer's, each to its own file or standard output.
+    std::optional<ListFileWriter> decisionFiles[2];
+    const QString decisionPaths[2] = {parsed.decisionsPath, parsed.allDecisionsPath};
+    for (int everyOffer = 0; everyOffer < 2; ++everyOffer) {
+        std::optional<ListFileWriter> &file = decisionFiles[everyOffer];
+        if (IsStandardStream(decisionPaths[everyOffer])) {
+            host.setDecisionOutput(
+                [](const QString &lines) { PrintText(lines, QStringLiteral("the decisions")); },
+                everyOffer);
+        } else if (!decisionPaths[everyOffer].isEmpty()) {
+            try {
+                file.emplace(decisionPaths[everyOffer]);
+            } catch (const Error &error) {
+                PrintError(error.message() + QLatin1Char('\n'));
+                return 2;
+            }
+            host.setDecisionOutput([&file](const QString &lines) { file->write(lines.toUtf8()); },
+                                   everyOffer);
         }
-        host.setDecisionOutput(file, everyOffer);
     }
 
     TCollector collector(state, host);
-    collector.setRecordDecisions(decisions.isOpen() || allDecisions.isOpen());
+    collector.setRecordDecisions(!parsed.decisionsPath.isEmpty() ||
+                                 !parsed.allDecisionsPath.isEmpty());
     collector.start();
     collector.wait();
-
     host.writeDecisions();
-    decisions.close();
-    allDecisions.close();
+
     int exitCode = 0;
     if (!collector.failureMessage().isEmpty()) {
         PrintError(collector.failureMessage() + QLatin1Char('\n'));
-        exitCode = 1;
+        exitCode = kRunFailedExitCode;
     }
+    // Each list is written even when another failed.
     bool written = true;
+    for (std::optional<ListFileWriter> &decisions : decisionFiles) {
+        if (!decisions)
+            continue;
+        try {
+            decisions->commit();
+        } catch (const Error &error) {
+            PrintError(error.message() + QLatin1Char('\n'));
+            written = false;
+        }
+        decisions.reset(); // a new file that failed goes now, not after the download
+    }
     if (!parsed.urlListPath.isEmpty())
-        written = WriteList(parsed.urlListPath, state.urlList.entries());
-    written = WriteList(parsed.fileListPath, state.fileList.urls()) && written;
+        written = WriteList(parsed.urlListPath, state.urlList.entries(),
+                            QStringLiteral("the URL List")) &&
+                  written;
+    written =
+        WriteList(parsed.fileListPath, state.fileList.urls(), QStringLiteral("the File List")) &&
+        written;
     if (!written)
-        exitCode = 1;
+        exitCode = kRunFailedExitCode;
 
     // The file limit stops the crawl too, and then the download goes ahead like Download would;
     // after Ctrl-C the user wants out.
     if (InterruptReceived()) {
         PrintError(QStringLiteral("Stopped.\n"));
-        return kInterruptedExitCode;
+        return InterruptedExitCode();
     }
     if (exitCode == 0 && host.pagesLoaded() == 0) {
         PrintError(QStringLiteral("No page could be loaded.\n"));
         return kNothingLoadedExitCode;
     }
+    if (host.startPagesFailed() > 0) {
+        PrintError(QStringLiteral("Start addresses not loaded in full: %1 of %2.\n")
+                       .arg(host.startPagesFailed())
+                       .arg(host.startPages()));
+        if (exitCode == 0)
+            exitCode = kSomeFailedExitCode;
+    }
     if (parsed.download && collector.failureMessage().isEmpty()) {
         state.stopRequested.clear();
         const int downloadCode = RunConsoleDownload(state, parsed.downloadSettings);
-        if (exitCode == 0)
+        // A failed run or an interrupt says more than failed requests do.
+        if (exitCode == 0 || (downloadCode != 0 && downloadCode != kSomeFailedExitCode))
             exitCode = downloadCode;
     }
     return exitCode;

@@ -143,10 +143,11 @@ QString DownloadUsage() {
         "                             (default: 100/60; 0 turns it off)\n"
         "  --ca-file FILE             trust this CA besides the system's roots\n"
         "  -q, --quiet                no progress on standard error\n"
-        "  --help                     show this help\n"
+        "  -h, --help                 show this help\n"
         "\n"
         "Exit status: 0 when every file was had; 1 the run ended through an error; 2 a bad\n"
-        "command line or an unusable --to folder; 3 some files failed; 130 interrupted.\n");
+        "command line, an unreadable list or an unusable --to folder; 3 some files failed;\n"
+        "130 interrupted (Ctrl-C), 143 terminated (SIGTERM); the files saved stay.\n");
 }
 
 int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings) {
@@ -183,13 +184,13 @@ int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings) {
     }
     if (InterruptReceived()) {
         PrintError(QStringLiteral("Stopped.\n"));
-        return kInterruptedExitCode;
+        return InterruptedExitCode();
     }
     return failed > 0 ? 3 : 0;
 }
 
 int RunDownloadCommand(const QStringList &arguments) {
-    if (arguments.contains(QLatin1String("--help"))) {
+    if (WantsHelp(arguments)) {
         PrintText(DownloadUsage());
         return 0;
     }

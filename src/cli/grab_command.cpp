@@ -2,6 +2,7 @@
 
 #include "cli/argument_reader.h"
 #include "cli/console_grabber_host.h"
+#include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/usage_error.h"
 #include "core/app/defaults.h"
@@ -19,16 +20,6 @@ struct GrabArguments {
     urlgrabber::GrabberOptions options;
 };
 
-ScopeMode ParseScope(const QString &text) {
-    if (text == QLatin1String("domain"))
-        return ScopeMode::DomainNameOnly;
-    if (text == QLatin1String("subdomain"))
-        return ScopeMode::SubdomainNameOnly;
-    if (text == QLatin1String("all"))
-        return ScopeMode::AllDomainNames;
-    throw UsageError(QStringLiteral("Unknown scope '%1': use domain, subdomain or all.").arg(text));
-}
-
 GrabArguments Parse(const QStringList &arguments) {
     GrabArguments parsed;
     CrawlOptions request;
@@ -45,7 +36,7 @@ GrabArguments Parse(const QStringList &arguments) {
             if (name == QLatin1String("--contains"))
                 parsed.inputs.contains = value();
             else if (name == QLatin1String("--scope"))
-                parsed.inputs.scope = ParseScope(value());
+                parsed.inputs.scope = ReadScope(value());
             else if (name == QLatin1String("--no-zlib"))
                 parsed.inputs.zlibCompression = false;
             else
@@ -60,6 +51,7 @@ GrabArguments Parse(const QStringList &arguments) {
     QString url = operands.value(0);
     if (TrimControl(url).isEmpty())
         throw UsageError(QStringLiteral("Please enter URL!"));
+    CheckStartAddress(url);
     if (AsciiLower(url.left(4)) != QLatin1String("http"))
         url.prepend(QLatin1String("http://"));
     parsed.inputs.url = url;
@@ -83,11 +75,15 @@ QString GrabUsage() {
         "  --agent TEXT                 (default: the first preset)\n"
         "  --no-zlib                    do not offer gzip or deflate\n"
         "  --ca-file FILE               trust this CA besides the system's roots\n"
-        "  --help                       show this help\n");
+        "  -h, --help                   show this help\n"
+        "\n"
+        "Exit status: 0 done; 1 the run ended through an error or the links could not be\n"
+        "written; 2 a bad command line (another scheme than http or https included); 4 the\n"
+        "page could not be loaded.\n");
 }
 
 int RunGrabCommand(const QStringList &arguments) {
-    if (arguments.contains(QLatin1String("--help"))) {
+    if (WantsHelp(arguments)) {
         PrintText(GrabUsage());
         return 0;
     }
@@ -122,7 +118,7 @@ int RunGrabCommand(const QStringList &arguments) {
         PrintError(collector.failureMessage() + QLatin1Char('\n'));
         return 1;
     }
-    return host.fetchFailed() ? 1 : 0;
+    return host.fetchFailed() ? kNothingLoadedExitCode : 0;
 }
 
 } // namespace pellucor::cli

@@ -7,13 +7,20 @@ namespace pellucor::cli {
 namespace {
 
 StopRequested *g_flag = nullptr;
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<int> g_signal{0}; // the first stopping signal; 0: none yet
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int) {
-    g_interrupted.store(true, std::memory_order_relaxed);
+extern "C" void OnInterrupt(int signal) {
+    int none = 0;
+    g_signal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
     if (g_flag)
         g_flag->set(); // a lock-free atomic store: safe in a signal handler
+    // The next signal of either kind takes its default course (sigaction is safe here).
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGINT, &standard, nullptr);
+    sigaction(SIGTERM, &standard, nullptr);
 }
 
 } // namespace
@@ -23,13 +30,17 @@ void StopOnInterrupt(StopRequested &flag) {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND; // the next signal takes its default course
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
 
 bool InterruptReceived() {
-    return g_interrupted.load(std::memory_order_relaxed);
+    return g_signal.load(std::memory_order_relaxed) != 0;
+}
+
+int InterruptedExitCode() {
+    const int signal = g_signal.load(std::memory_order_relaxed);
+    return 128 + (signal != 0 ? signal : SIGINT);
 }
 
 } // namespace pellucor::cli

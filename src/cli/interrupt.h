@@ -5,14 +5,15 @@
 namespace pellucor::cli {
 
 // The first Ctrl-C (SIGINT) or SIGTERM requests a stop through flag, so the lists gathered so
-// far are still written; a second one ends the process at once.
+// far are still written and temporary files removed; a second one ends the process at once.
 void StopOnInterrupt(StopRequested &flag);
 
 // True once Ctrl-C (or SIGTERM) has arrived, so a stop by the user can be told from one by the
 // file limit.
 bool InterruptReceived();
 
-// The exit status of a run the user interrupted, as shells report a SIGINT.
-constexpr int kInterruptedExitCode = 130;
+// The exit status of a run so stopped, as shells report the signal: 130 after Ctrl-C, 143
+// after SIGTERM.
+int InterruptedExitCode();
 
 } // namespace pellucor::cli

@@ -1,6 +1,7 @@
 #include "core/net/network_library.h"
 #include "cli/crawl_command.h"
 #include "cli/download_command.h"
+#include "cli/exit_status.h"
 #include "cli/grab_command.h"
 #include "cli/probe_command.h"
 #include "cli/output.h"
@@ -24,12 +25,7 @@ QString Usage() {
                           "Run \"pellucor-cli COMMAND --help\" for the options of a command.\n");
 }
 
-} // namespace
-
-int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
-    pellucor::NetworkLibrary network; // before any thread starts
-    QStringList arguments = QCoreApplication::arguments().mid(1);
+int RunCommand(QStringList arguments) {
     if (arguments.isEmpty() || arguments.constFirst() == QLatin1String("--help") ||
         arguments.constFirst() == QLatin1String("-h")) {
         pellucor::cli::PrintText(Usage());
@@ -48,4 +44,18 @@ int main(int argc, char *argv[]) {
         return pellucor::cli::RunProbeCommand(arguments);
     pellucor::cli::PrintError(QStringLiteral("Unknown command '%1'.\n\n").arg(command) + Usage());
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    pellucor::NetworkLibrary network; // before any thread starts
+    const int code = RunCommand(QCoreApplication::arguments().mid(1));
+    // Output that did not arrive turns a run that would have passed into a failed one.
+    const bool outputWritten = pellucor::cli::CloseStandardOutput();
+    if (!outputWritten && (code == 0 || code == pellucor::cli::kSomeFailedExitCode ||
+                           code == pellucor::cli::kNothingLoadedExitCode))
+        return pellucor::cli::kRunFailedExitCode;
+    return code;
 }

@@ -27,14 +27,15 @@ QString ProbeUsage() {
         "  --agent TEXT               (default: the first preset)\n"
         "  --min-speed BYTES[/SECONDS] (default: 100/60; 0 turns it off)\n"
         "  --ca-file FILE             trust this CA besides the system's roots\n"
-        "  --help                     show this help\n"
+        "  -h, --help                 show this help\n"
         "\n"
-        "Exit status: 0 every file answered; 2 a bad command line; 3 some could not be asked;\n"
-        "130 interrupted.\n");
+        "Exit status: 0 every file answered; 1 the answers could not be written; 2 a bad\n"
+        "command line or an unreadable list; 3 some could not be asked; 130 interrupted\n"
+        "(Ctrl-C), 143 terminated (SIGTERM).\n");
 }
 
 int RunProbeCommand(const QStringList &arguments) {
-    if (arguments.contains(QLatin1String("--help"))) {
+    if (WantsHelp(arguments)) {
         PrintText(ProbeUsage());
         return 0;
     }
@@ -97,18 +98,19 @@ int RunProbeCommand(const QStringList &arguments) {
                    PrintLines({QStringLiteral("%1\t%2\t%3")
                                    .arg(facts.size >= 0 ? QString::number(facts.size)
                                                         : QStringLiteral("?"),
-                                        type, unique.at(index))});
+                                        type, unique.at(index))},
+                              QStringLiteral("the answers"));
                });
     if (InterruptReceived()) {
         PrintError(QStringLiteral("Stopped.\n"));
-        return kInterruptedExitCode;
+        return InterruptedExitCode();
     }
     PrintLines({QStringLiteral("Total: %1 bytes (%2) in %3 of %4 files; %5 of unknown size, %6 "
                                "could not be asked")
                     .arg(QString::number(total), HumanSize(total), QString::number(sized),
                          QString::number(unique.size()),
-                         QString::number(unique.size() - sized - failed),
-                         QString::number(failed))});
+                         QString::number(unique.size() - sized - failed), QString::number(failed))},
+               QStringLiteral("the answers"));
     return failed > 0 ? 3 : 0;
 }
 

@@ -13,7 +13,8 @@ int RunVersionCommand(const QString &programFilePath) {
         PrintError(error.message() + QLatin1Char('\n'));
         return 1;
     }
-    PrintText(AppCaption() + QLatin1Char(' ') + AppVersion() + QLatin1Char('\n'));
+    PrintText(AppCaption() + QLatin1Char(' ') + AppVersion() + QLatin1Char('\n'),
+              QStringLiteral("the version"));
     return 0;
 }
 

@@ -6,9 +6,10 @@
 
 namespace pellucor::test {
 
-CliRun RunCli(const QStringList &arguments, const QByteArray &input,
-              const std::function<void(qint64, const std::function<QByteArray()> &)> &onStarted) {
-    QProcess process;
+namespace {
+
+CliRun Run(QProcess &process, const QStringList &arguments, const QByteArray &input,
+           const std::function<void(qint64, const std::function<QByteArray()> &)> &onStarted) {
     process.start(QStringLiteral(PELLUCOR_CLI_PATH), arguments);
     if (!process.waitForStarted(10000))
         throw std::runtime_error("pellucor-cli did not start");
@@ -30,6 +31,20 @@ CliRun RunCli(const QStringList &arguments, const QByteArray &input,
     run.out = process.readAllStandardOutput();
     run.err += process.readAllStandardError();
     return run;
+}
+
+} // namespace
+
+CliRun RunCli(const QStringList &arguments, const QByteArray &input,
+              const std::function<void(qint64, const std::function<QByteArray()> &)> &onStarted) {
+    QProcess process;
+    return Run(process, arguments, input, onStarted);
+}
+
+CliRun RunCliInto(const QString &path, const QStringList &arguments, bool append) {
+    QProcess process;
+    process.setStandardOutputFile(path, append ? QIODevice::Append : QIODevice::Truncate);
+    return Run(process, arguments, {}, {});
 }
 
 } // namespace pellucor::test

@@ -19,4 +19,8 @@ struct CliRun {
 CliRun RunCli(const QStringList &arguments, const QByteArray &input = {},
               const std::function<void(qint64 pid, const std::function<QByteArray()> &readErr)> &onStarted = {});
 
+// Runs pellucor-cli with its standard output sent to the file at path (/dev/full, say), opened
+// as the shell's ">" does, or ">>" when append; run.out stays empty.
+CliRun RunCliInto(const QString &path, const QStringList &arguments, bool append = false);
+
 } // namespace pellucor::test

@@ -104,32 +104,42 @@ TEST(CliCrawl, AnInvalidMaskFailsAfterWritingTheLists) {
 TEST(CliCrawl, InterruptStopsTheCrawlAndKeepsWhatWasFound) {
     TestServer server;
     server.endlessPages(QStringLiteral("/page"), 200);
-    QTemporaryDir dir;
-    const QString files = dir.filePath(QStringLiteral("files.txt"));
-    const CliRun run = RunCli(
-        {"crawl", "--ext", "pdf", "--file-list", files, server.url(QStringLiteral("/page?n=1"))},
-        {}, [](qint64 pid, const std::function<QByteArray()> &readErr) {
-            for (int i = 0; i < 200 && !readErr().contains("(3)"); ++i) {
-            }
-            ::kill(pid_t(pid), SIGINT);
-        });
-    EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
-    EXPECT_TRUE(run.err.endsWith("Stopped.\n")) << run.err.toStdString();
-    const QByteArray written = ReadFile(files);
-    EXPECT_TRUE(written.startsWith(EncodeListFile({server.url("/f1.pdf"), server.url("/f2.pdf")})))
-        << written.toStdString();
-    EXPECT_LT(written.count("\r\n"), 10);
+    // SIGTERM (from a service manager, say) ends the run as Ctrl-C does.
+    for (const auto &[signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        QTemporaryDir dir;
+        const QString files = dir.filePath(QStringLiteral("files.txt"));
+        const QString decisions = dir.filePath(QStringLiteral("why.tsv"));
+        const CliRun run =
+            RunCli({"crawl", "--ext", "pdf", "--file-list", files, "--decisions", decisions,
+                    server.url(QStringLiteral("/page?n=1"))},
+                   {}, [signal = signal](qint64 pid, const std::function<QByteArray()> &readErr) {
+                       for (int i = 0; i < 200 && !readErr().contains("(3)"); ++i) {
+                       }
+                       ::kill(pid_t(pid), signal);
+                   });
+        EXPECT_EQ(run.exitCode, status) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith("Stopped.\n")) << run.err.toStdString();
+        const QByteArray written = ReadFile(files);
+        EXPECT_TRUE(
+            written.startsWith(EncodeListFile({server.url("/f1.pdf"), server.url("/f2.pdf")})))
+            << written.toStdString();
+        EXPECT_LT(written.count("\r\n"), 10);
+        EXPECT_TRUE(ReadFile(decisions).startsWith("admitted\t")) << signal;
+        EXPECT_EQ(Entries(dir.path()), QStringList({"files.txt", "why.tsv"})); // nothing temporary
+    }
 }
 
 TEST(CliCrawl, AListThatCannotBeWrittenGoesToStandardOutput) {
     FixtureSite site;
     QTemporaryDir dir;
     const QString files = dir.filePath(QStringLiteral("files.txt"));
-    const QString urls = dir.filePath(QStringLiteral("no/such/folder/urls.txt"));
+    const QString urls = QStringLiteral("/dev/full"); // found full only once written
     const CliRun run = RunCli({"crawl", "-q", "--no-recursive", "--ext", "pdf", "--url-list", urls,
                                "--file-list", files, site.site("/d.html")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(urls.toUtf8())) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Cannot write file \"/dev/full\". No space left on device. The "
+                                 "list follows on standard output.\n"))
+        << run.err.toStdString();
     EXPECT_EQ(run.out, (site.site("/d.html") + "\n").toUtf8());
     EXPECT_EQ(ReadFile(files), EncodeListFile({site.site("/files/three.pdf")}));
 }
@@ -246,8 +256,8 @@ TEST(CliCrawl, DecisionsAreWrittenOnceEachWithTheirOffersOrOncePerOffer) {
                                           "file admitted\t\t%1f.pdf\t%1f.pdf\t%1\n"
                                           "admitted\t\ta.html\t%1a.html\t%1\n"
                                           "duplicate\t\ta.html\t%1a.html\t%1\n"
-                                          "ignored extension\tcss\tx.css\tx.css\t%1\n"
-                                          "ignored extension\tpdf\tf.pdf\tf.pdf\t%1\n"
+                                          "ignored extension\tcss\tx.css\t%1x.css\t%1\n"
+                                          "ignored extension\tpdf\tf.pdf\t%1f.pdf\t%1\n"
                                           "duplicate\t\t/\t%1\t%1a.html\n"
                                           "duplicate\t\ta.html\t%1a.html\t%1a.html\n")
                                .arg(home);
@@ -258,12 +268,76 @@ TEST(CliCrawl, DecisionsAreWrittenOnceEachWithTheirOffersOrOncePerOffer) {
                                         "file admitted\t\t%1f.pdf\t%1f.pdf\t%1\t1\n"
                                         "admitted\t\ta.html\t%1a.html\t%1\t1\n"
                                         "duplicate\t\ta.html\t%1a.html\t%1\t2\n"
-                                        "ignored extension\tcss\tx.css\tx.css\t%1\t1\n"
-                                        "ignored extension\tpdf\tf.pdf\tf.pdf\t%1\t1\n"
+                                        "ignored extension\tcss\tx.css\t%1x.css\t%1\t1\n"
+                                        "ignored extension\tpdf\tf.pdf\t%1f.pdf\t%1\t1\n"
                                         "duplicate\t\t/\t%1\t%1a.html\t1\n")
                              .arg(home);
     EXPECT_EQ(ReadFile(distinct), rows.toUtf8());
     // The lists are those of a crawl that records nothing.
     const CliRun plain = RunCli({"crawl", "-q", "--ext", "pdf", home});
     EXPECT_EQ(run.out, plain.out);
+}
+
+TEST(CliCrawl, ListFilesAreCheckedBeforeTheFirstRequest) {
+    TestServer server;
+    server.page(QStringLiteral("/"), QStringLiteral("<a href=\"a.pdf\">a</a>"));
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder/list.txt"));
+    struct Case {
+        QStringList arguments;
+        QString message;
+    };
+    const Case cases[] = {
+        {{"--file-list", missing},
+         QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(missing)},
+        {{"--decisions", missing}, QStringLiteral("Cannot create file \"%1\"").arg(missing)},
+        {{"--url-list", dir.path()},
+         QStringLiteral("Cannot write file \"%1\". Is a directory").arg(dir.path())},
+        {{"--file-list", ""}, "Option --file-list needs a file name"},
+        // Two lists on standard output would run into each other.
+        {{"--decisions", "-"}, "the File List and --decisions - cannot both go to standard output"},
+        {{"--url-list", "-", "--file-list", "-"},
+         "--file-list - and --url-list - cannot both go to standard output"},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = RunCli(QStringList{"crawl", "--ext", "pdf"} + c.arguments +
+                                  QStringList{server.url("/")});
+        EXPECT_EQ(run.exitCode, 2) << c.message.toStdString();
+        EXPECT_TRUE(run.err.startsWith(c.message.toUtf8())) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("Usage: pellucor-cli crawl"));
+    }
+    EXPECT_EQ(server.hits(QStringLiteral("/")), 0);
+    EXPECT_TRUE(Entries(dir.path()).isEmpty()); // the check leaves nothing behind
+}
+
+TEST(CliCrawl, AStartPageCutOffPartWayIsLoadedWithAnError) {
+    TestServer server;
+    // Promises more than it sends, then ends the connection.
+    server.route(QStringLiteral("/"), [](const httplib::Request &, httplib::Response &r) {
+        r.set_content_provider(1000, "application/octet-stream",
+                               [](size_t offset, size_t, httplib::DataSink &sink) {
+                                   if (offset > 0)
+                                       return false; // drops the connection
+                                   return sink.write("<a href=\"a.pdf\">a</a>", 21);
+                               });
+    });
+    server.bytes(QStringLiteral("/a.pdf"), QByteArray(3000, 'P'), "application/pdf");
+    server.page(QStringLiteral("/b.html"), QStringLiteral("<a href=\"a.pdf\">a</a>"));
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+
+    // Its text was scanned and its file downloaded; the status says a request failed.
+    CliRun run = RunCli({"crawl", "-q", "--ext", "pdf", "--download", out, server.url("/")});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_EQ(run.out, (server.url("/a.pdf") + "\n").toUtf8());
+    EXPECT_EQ(ReadFile(out + QStringLiteral("/a.pdf")), QByteArray(3000, 'P'));
+    EXPECT_TRUE(run.err.startsWith("Start addresses not loaded in full: 1 of 1.\n"))
+        << run.err.toStdString();
+
+    // One start address that failed outright among others that came is a failed request too;
+    // a page found on the way that fails is reported but fails nothing (see above).
+    run = RunCli({"crawl", "-q", "--ext", "pdf", server.url("/b.html"), server.url("/gone.html")});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_EQ(run.out, (server.url("/a.pdf") + "\n").toUtf8());
+    EXPECT_EQ(run.err, QByteArray("Start addresses not loaded in full: 1 of 2.\n"));
 }

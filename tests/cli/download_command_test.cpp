@@ -257,26 +257,30 @@ TEST(CliDownload, InterruptStopsTheRunAfterTheFileInHand) {
     server.bytes("/a.pdf", QByteArray(2000, 'a'), "application/octet-stream");
     server.slow("/b.pdf", 8 << 20, 16 << 10, 50); // far longer than the test waits
     server.bytes("/c.pdf", QByteArray(2000, 'c'), "application/octet-stream");
-    QTemporaryDir dir;
-    const QString out = dir.filePath("out");
-    const CliRun run =
-        RunCli({"download", "--to", out, "--ext", "pdf", "-"},
-               EncodeListFile({server.url("/a.pdf"), server.url("/b.pdf"), server.url("/c.pdf")}),
-               [](qint64 pid, const std::function<QByteArray()> &readErr) {
-                   for (int i = 0; i < 300 && !readErr().contains("(2 / 3)"); ++i) {
-                   }
-                   ::kill(pid_t(pid), SIGINT);
-               });
-    EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
-    EXPECT_EQ(Entries(out), QStringList{"a.pdf"});
-    EXPECT_EQ(server.hits("/c.pdf"), 0);
-    EXPECT_TRUE(run.err.contains("Downloading " + server.url("/c.pdf").toUtf8() + "... (3 / 3)"))
-        << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(
-        QStringLiteral("ERROR: %1: Transfer stopped.").arg(server.url("/b.pdf")).toUtf8()))
-        << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("1 saved to")) << run.err.toStdString();
-    EXPECT_TRUE(run.err.endsWith("Stopped.\n")) << run.err.toStdString();
+    // SIGTERM (from a service manager, say) ends the run as Ctrl-C does.
+    for (const auto &[signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        const CliRun run = RunCli(
+            {"download", "--to", out, "--ext", "pdf", "-"},
+            EncodeListFile({server.url("/a.pdf"), server.url("/b.pdf"), server.url("/c.pdf")}),
+            [signal = signal](qint64 pid, const std::function<QByteArray()> &readErr) {
+                for (int i = 0; i < 300 && !readErr().contains("(2 / 3)"); ++i) {
+                }
+                ::kill(pid_t(pid), signal);
+            });
+        EXPECT_EQ(run.exitCode, status) << run.err.toStdString();
+        EXPECT_EQ(Entries(out), QStringList{"a.pdf"}); // the temporary file of b.pdf is gone
+        EXPECT_EQ(server.hits("/c.pdf"), 0);
+        EXPECT_TRUE(
+            run.err.contains("Downloading " + server.url("/c.pdf").toUtf8() + "... (3 / 3)"))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("ERROR: %1: Transfer stopped.").arg(server.url("/b.pdf")).toUtf8()))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("1 saved to")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith("Stopped.\n")) << run.err.toStdString();
+    }
 }
 
 TEST(CliDownload, TheNextRunRemovesWhatAKilledRunLeftBehind) {

@@ -62,7 +62,7 @@ TEST(CliGrab, OffersCompressionUnlessToldNotTo) {
 TEST(CliGrab, AnUnfetchablePageReportsItsErrorAndNoLinks) {
     TestServer server;
     const CliRun run = RunCli({"grab", server.url(QStringLiteral("/missing"))});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 4); // as a crawl none of whose pages could be loaded
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.contains("404")) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith("0 new links added\n")) << run.err.toStdString();
@@ -76,6 +76,9 @@ TEST(CliGrab, RejectsBadArgumentsWithUsage) {
         {{"grab", "--scope", "planet", "http://a.test/"}, "Unknown scope 'planet'"},
         {{"grab", "--response-timeout", "x", "http://a.test/"}, "'x' is not a valid integer value"},
         {{"grab", "--recursive", "http://a.test/"}, "Unknown option --recursive."},
+        // The same rule as crawl's: no "http://" in front of another scheme.
+        {{"grab", "ftp://127.0.0.1/"}, "Unsupported start address 'ftp://127.0.0.1/'"},
+        {{"grab", "mailto:me@a.test"}, "Unsupported start address 'mailto:me@a.test'"},
     };
     for (const auto &[arguments, message] : cases) {
         const CliRun run = RunCli(arguments);

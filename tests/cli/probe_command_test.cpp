@@ -48,7 +48,7 @@ TEST(CliProbe, SizesAndTypesOfAListInItsOrderWithTheTotal) {
                                  "5000\tapplication/zip\t%2\n"
                                  "?\tapplication/octet-stream\t%3\n"
                                  "?\terror: HTTP/1.1 404 Not Found\t%4\n"
-                                 "Total: 6234 bytes (6.1 kB) in 2 of 4 files; 1 of unknown size, "
+                                 "Total: 6234 bytes (6.2 kB) in 2 of 4 files; 1 of unknown size, "
                                  "1 could not be asked\n")
                       .arg(a, nohead, chunked, gone)
                       .toUtf8())

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <thread>
+
 namespace pellucor::test {
 
 // The bytes of a file, or "<missing>" when it cannot be read (no real file holds that).
@@ -14,5 +17,27 @@ void WriteFile(const QString &path, const QByteArray &bytes);
 
 // Every entry of folder, hidden ones and links included, sorted by name.
 QStringList Entries(const QString &folder);
+
+// The type bits of what is at path (S_IFIFO, S_IFREG, ...), not following a link; 0 when
+// nothing is there.
+unsigned TypeAt(const QString &path);
+
+// Reads a named pipe to its end on a thread of its own, as a program on its other side would.
+class PipeReader {
+public:
+    explicit PipeReader(const QString &path);
+    ~PipeReader();
+    PipeReader(const PipeReader &) = delete;
+    PipeReader &operator=(const PipeReader &) = delete;
+
+    // What arrived. Should no writer have come, one is stood in for, so the wait is bounded.
+    QByteArray finish();
+
+private:
+    QByteArray m_path;
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    QByteArray m_received;
+};
 
 } // namespace pellucor::test

@@ -8,6 +8,7 @@
 #include "ui/main/app_form.h"
 #include "ui/main/decisions_panel.h"
 #include "ui/main/digits_edit.h"
+#include "core/text/format_count.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/spin_edit.h"
@@ -828,11 +829,14 @@ TEST_F(AppFormTest, CheckSizesFillsSizeAndTypeAndTheCheckedTotal) {
     EXPECT_EQ(cell(2, 2), QString()); // not checked, not asked
     EXPECT_EQ(cell(3, 1), HumanSize(1000));
     EXPECT_EQ(server.hits(QStringLiteral("/unchecked.pdf")), 0);
-    EXPECT_EQ(panel(2),
-              QStringLiteral("Checked: %1 in 2 files, 1 of unknown size").arg(HumanSize(4000)));
+    // The same words as the command line's probe: a file that failed could not be asked.
+    EXPECT_EQ(panel(2), QStringLiteral("Checked: %1 in 2 files, 1 could not be asked")
+                            .arg(HumanSize(4000)));
     form->fileListModel()->setChecked(1, false);
+    form->fileListModel()->setChecked(2, true); // checked after the sizes were asked
     EXPECT_EQ(panel(2),
-              QStringLiteral("Checked: %1 in 1 files, 1 of unknown size").arg(HumanSize(1000)));
+              QStringLiteral("Checked: %1 in 1 files, 1 of unknown size, 1 could not be asked")
+                  .arg(HumanSize(1000)));
 
     // Sorting by size reorders the File List itself: a download follows the order shown.
     form->CheckListBox1->header()->sectionClicked(1);

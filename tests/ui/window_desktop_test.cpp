@@ -203,7 +203,7 @@ TEST_F(WindowDesktopTest, NumberBoxesStopAtTheEndsOfTheirRanges) {
 
 TEST_F(WindowDesktopTest, ProgressOfALargeFileShowsWhileItArrives) {
     TestServer server;
-    constexpr qint64 kSize = 10 * 1024 * 1024;
+    constexpr qint64 kSize = 10'000'000;
     server.slow(QStringLiteral("/big.bin"), kSize, 64 * 1024, 15);
     fillFileList({server.url(QStringLiteral("/big.bin"))});
     download();
@@ -235,8 +235,9 @@ TEST_F(WindowDesktopTest, ProgressOfALargeFileShowsWhileItArrives) {
 }
 
 TEST_F(WindowDesktopTest, ProgressTextsWithAndWithoutALength) {
-    EXPECT_EQ(TransferProgressText(5 * 1024 * 1024, 10 * 1024 * 1024, 1024 * 1024),
-              QStringLiteral("5.0 MB of 10.0 MB (50%), 1.0 MB/s"));
+    // Decimal units, as everywhere sizes show: 10,485,760 bytes are 10.5 MB.
+    EXPECT_EQ(TransferProgressText(5'000'000, 10 * 1024 * 1024, 1'000'000),
+              QStringLiteral("5.0 MB of 10.5 MB (47%), 1.0 MB/s"));
     EXPECT_EQ(TransferProgressText(1536, -1, 0), QStringLiteral("1.5 kB, 0 bytes/s"));
     EXPECT_EQ(
         TransferActivityText(QStringLiteral("Downloading http://h.test/a/large.zip... (7 / 8)"),

@@ -281,6 +281,7 @@ TCollector::Document &TCollector::documentFor(const QString &url) {
             document.error = fetched.result.error;
         // A failure leaves the bytes that did arrive, as a single fetch would.
         pageText = DecodeFetchedBody(fetched.body);
+        document.gotText = !pageText.isEmpty();
     } catch (...) {
         pageText.clear(); // a page that cannot be had is an empty page
     }
@@ -308,7 +309,7 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     m_host.onMainThread([&] {
         for (const QString &location : document.redirects)
             m_host.setActivity(QStringLiteral("Redirecting %1...").arg(location));
-        m_host.pageFetched(url, document.error);
+        m_host.pageFetched(url, document.error, document.gotText);
         if (document.cut)
             m_host.pageCut(url, m_state.crawlOptions.MaxPageSize);
     });
@@ -474,7 +475,8 @@ void TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, cons
         decision.kind = refusal.value_or(DecisionKind::Admitted);
         decision.detail = detail;
         decision.found = offered;
-        decision.resolved = link;
+        decision.resolved =
+            refusal == DecisionKind::IgnoredExtension ? ResolveLink(link, pageUrl) : link;
         decision.page = pageUrl;
     }
     if (refusal) {

@@ -39,11 +39,14 @@ public:
     virtual void fileListGrew(qsizetype count) = 0;       // after each append to FileList
     virtual void setFilesStatus(const QString &text) = 0; // "Total Files: n"
     virtual void setActivity(const QString &text) = 0;    // "Loading ...", "Redirecting ..."
-    // After each visited entry was fetched: error is empty when the page came, else why not. A
-    // page that cannot be had is still an empty page to the crawl; hosts may count or report.
-    virtual void pageFetched(const QString &url, const QString &error) {
+    // After each visited entry was fetched: error is empty when the page came, else why not;
+    // gotText tells whether any of its text arrived (a page cut off part-way is scanned as far
+    // as it got). A page that cannot be had is still an empty page to the crawl; hosts may
+    // count or report.
+    virtual void pageFetched(const QString &url, const QString &error, bool gotText) {
         Q_UNUSED(url);
         Q_UNUSED(error);
+        Q_UNUSED(gotText);
     }
     // When the run records its decisions: every offer's, in offer order, a batch at a time.
     virtual void decided(const QList<CrawlDecision> &decisions) { Q_UNUSED(decisions); }

@@ -3,8 +3,6 @@
 #include "core/crawler/page_fetcher.h"
 #include "core/net/fetch_pool.h"
 
-#include <QLocale>
-
 #include <deque>
 
 namespace pellucor {
@@ -58,12 +56,6 @@ void ProbeFiles(const QStringList &urls, const HttpOptions &options, int connect
             break;
         done(index, FactsOf(result));
     }
-}
-
-QString HumanSize(qint64 bytes) {
-    if (bytes < 0)
-        return QString();
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 } // namespace pellucor

@@ -25,7 +25,4 @@ void ProbeFiles(const QStringList &urls, const HttpOptions &options, int connect
                 const StopRequested &stop,
                 const std::function<void(qsizetype index, const FileFacts &facts)> &done);
 
-// "1.5 MB", "820 bytes": a size as people read it.
-QString HumanSize(qint64 bytes);
-
 } // namespace pellucor

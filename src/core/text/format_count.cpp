@@ -10,4 +10,10 @@ QString FormatCount(qint64 n) {
     return QLocale().toString(n);
 }
 
+QString HumanSize(qint64 bytes) {
+    if (bytes < 0)
+        return QString();
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
 } // namespace pellucor

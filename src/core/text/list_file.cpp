@@ -35,57 +35,150 @@ bool WriteAll(int fd, const char *data, qsizetype size) {
     return true;
 }
 
-} // namespace
+// How a path is written.
+struct Target {
+    enum Kind { Replaced, Stream, InPlace } kind = Replaced;
+    QString file;        // Replaced: the file the new one takes the place of
+    int descriptor = -1; // Stream: the program's own standard output or error
+};
 
-// The bytes go to a new file beside the old one, which is synced to disk and then renamed over
-// it. The error names the system's reason, which QSaveFile loses ("Unknown error").
-void ReplaceFile(const QString &path, const QByteArray &bytes) {
-    QFileInfo info(path);
-    // A link is written through, as an editor would: the link stays, its target changes.
-    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+Target TargetOf(const QString &path) {
+    struct stat found {};
+    if (::stat(QFile::encodeName(path).constData(), &found) != 0) {
+        // Nothing there yet (or a link to nothing): the new file is made where it points. Any
+        // other reason surfaces when the new file is created.
+        const QFileInfo info(path);
+        return {Target::Replaced, info.isSymLink() ? info.symLinkTarget() : path};
+    }
+    if (S_ISDIR(found.st_mode))
+        Fail("Cannot write file", path, EISDIR);
+    if (!S_ISREG(found.st_mode))
+        return {Target::InPlace, path};
+    // Replacing the file behind our own output would cut the stream off from it (and end a
+    // log the shell appends to): write where the shell pointed it instead.
+    for (const int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open {};
+        if (::fstat(descriptor, &open) == 0 && open.st_dev == found.st_dev &&
+            open.st_ino == found.st_ino)
+            return {Target::Stream, path, descriptor};
+    }
+    const QFileInfo info(path);
+    return {Target::Replaced, info.isSymLink() ? info.canonicalFilePath() : path};
+}
+
+// Creates a new file with a name of its own beside target; its descriptor, or -1 with errno.
+int CreateBeside(const QString &target, QByteArray &name) {
     const QString folder = QFileInfo(target).absolutePath();
-    const QByteArray targetName = QFile::encodeName(target);
-
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = QFile::encodeName(
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = QFile::encodeName(
             QStringLiteral("%1/.pellucor-%2.tmp")
                 .arg(folder)
                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-        fd = ::open(temporary.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            Fail("Cannot create file", path, errno);
+        const int fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    if (fd < 0)
-        Fail("Cannot create file", path, EEXIST);
+    errno = EEXIST;
+    return -1;
+}
 
+int OpenInPlace(const QString &path) {
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+// The error names the system's reason, which QSaveFile loses ("Unknown error").
+ListFileWriter::ListFileWriter(const QString &path) : m_path(path) {
+    const Target target = TargetOf(path);
+    switch (target.kind) {
+    case Target::Stream:
+        m_fd = ::fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0);
+        if (m_fd < 0)
+            Fail("Cannot write file", path, errno);
+        return;
+    case Target::InPlace:
+        m_fd = OpenInPlace(path);
+        if (m_fd < 0)
+            Fail("Cannot write file", path, errno);
+        return;
+    case Target::Replaced:
+        break;
+    }
+    m_target = QFile::encodeName(target.file);
+    m_fd = CreateBeside(target.file, m_temporary);
+    if (m_fd < 0) {
+        m_temporary.clear();
+        Fail("Cannot create file", path, errno);
+    }
     // The new file keeps the old one's permissions where the file system has any.
     struct stat old {};
-    if (::stat(targetName.constData(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    int error = 0;
-    if (!WriteAll(fd, bytes.constData(), bytes.size()))
-        error = errno;
-    while (error == 0 && ::fsync(fd) != 0) {
+    if (::stat(m_target.constData(), &old) == 0)
+        ::fchmod(m_fd, old.st_mode & 07777);
+}
+
+ListFileWriter::~ListFileWriter() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+}
+
+void ListFileWriter::write(const QByteArray &bytes) {
+    if (m_error == 0 && m_fd >= 0 && !WriteAll(m_fd, bytes.constData(), bytes.size()))
+        m_error = errno;
+}
+
+void ListFileWriter::commit() {
+    if (m_fd < 0)
+        return;
+    const bool replacing = !m_temporary.isEmpty();
+    while (replacing && m_error == 0 && ::fsync(m_fd) != 0) {
         if (errno != EINTR)
-            error = errno;
+            m_error = errno;
     }
-    if (::close(fd) != 0 && error == 0 && errno != EINTR)
-        error = errno;
-    if (error == 0 && ::rename(temporary.constData(), targetName.constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.constData());
-        Fail("Cannot write file", path, error);
-    }
+    if (::close(m_fd) != 0 && m_error == 0 && errno != EINTR)
+        m_error = errno;
+    m_fd = -1;
+    if (replacing && m_error == 0 && ::rename(m_temporary.constData(), m_target.constData()) != 0)
+        m_error = errno;
+    if (m_error != 0)
+        Fail("Cannot write file", m_path, m_error); // the destructor removes the new file
+    if (!replacing)
+        return;
+    m_temporary.clear();
     // The new name itself, so it lasts through a power cut; best effort.
-    const int folderFd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray folder =
+        QFile::encodeName(QFileInfo(QFile::decodeName(m_target)).absolutePath());
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         ::fsync(folderFd);
         ::close(folderFd);
     }
+}
+
+void CheckListFileWritable(const QString &path) {
+    const Target target = TargetOf(path);
+    if (target.kind == Target::InPlace && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        Fail("Cannot write file", path, errno);
+    if (target.kind != Target::Replaced)
+        return;
+    QByteArray probe;
+    const int fd = CreateBeside(target.file, probe);
+    if (fd < 0)
+        Fail("Cannot create file", path, errno);
+    ::close(fd);
+    ::unlink(probe.constData());
+}
+
+void ReplaceFile(const QString &path, const QByteArray &bytes) {
+    ListFileWriter writer(path);
+    writer.write(bytes);
+    writer.commit();
 }
 
 QByteArray EncodeListFile(const QStringList &lines) {
@@ -95,7 +188,6 @@ QByteArray EncodeListFile(const QStringList &lines) {
 void WriteListFile(const QString &path, const QStringList &lines) {
     ReplaceFile(path, EncodeListFile(lines));
 }
-
 QStringList ParseListText(const QByteArray &bytes) {
     QByteArray content = bytes;
     if (content.startsWith("\xEF\xBB\xBF"))

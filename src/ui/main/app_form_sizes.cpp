@@ -2,6 +2,7 @@
 // shown in the File List's Size and Type columns and as a total in the status bar.
 #include "core/crawler/page_fetcher.h"
 #include "core/probe/file_probe.h"
+#include "core/text/format_count.h"
 #include "ui/main/app_form.h"
 #include "ui/main/event_hook.h"
 #include "ui/main/file_list_model.h"
@@ -105,6 +106,8 @@ void TAppForm::showCheckedTotal() {
                        .arg(HumanSize(total.bytes), QString::number(total.sized));
     if (total.unknown > 0)
         text += QStringLiteral(", %1 of unknown size").arg(total.unknown);
+    if (total.failed > 0)
+        text += QStringLiteral(", %1 could not be asked").arg(total.failed);
     StatusPanels[2]->setText(text);
     StatusPanels[2]->setProperty("sizes", true);
 }

@@ -11,19 +11,15 @@ namespace {
 
 constexpr qint64 kSpeedWindowMs = 3000; // long enough to smooth bursts, short enough to follow
 
-QString Size(qint64 bytes) {
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
-}
-
 } // namespace
 
 QString TransferProgressText(qint64 received, qint64 expected, double bytesPerSecond) {
-    QString text = Size(received);
+    QString text = HumanSize(received);
     if (expected > 0) {
         const qint64 percent = qBound(qint64(0), received * 100 / expected, qint64(100));
-        text += QStringLiteral(" of %1 (%2%)").arg(Size(expected)).arg(percent);
+        text += QStringLiteral(" of %1 (%2%)").arg(HumanSize(expected)).arg(percent);
     }
-    text += QStringLiteral(", %1/s").arg(Size(qint64(bytesPerSecond)));
+    text += QStringLiteral(", %1/s").arg(HumanSize(qint64(bytesPerSecond)));
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/main/file_list_model.h"
 
+#include "core/text/format_count.h"
+
 #include <QMutexLocker>
 #include <QTimer>
 
@@ -253,6 +255,8 @@ FileListModel::CheckedTotal FileListModel::checkedTotal() const {
         if (facts != m_facts.constEnd() && facts->size >= 0) {
             total.bytes += facts->size;
             ++total.sized;
+        } else if (facts != m_facts.constEnd() && !facts->error.isEmpty()) {
+            ++total.failed;
         } else {
             ++total.unknown;
         }

@@ -59,7 +59,8 @@ public:
     struct CheckedTotal {
         qint64 bytes = 0;
         qsizetype sized = 0;
-        qsizetype unknown = 0;
+        qsizetype unknown = 0; // not asked yet, or the server did not say
+        qsizetype failed = 0;  // could not be asked
     };
     CheckedTotal checkedTotal() const;
     // Reorders the File List itself, so a download follows the order the user chose; equal

@@ -75,7 +75,8 @@ TEST(CrawlDecisions, EveryOfferIsRecordedWithTheRuleThatDecidedIt) {
          home},
         {"admitted", "", "a.html", site.url("/a.html"), home},
         {"duplicate", "", "a.html", site.url("/a.html"), home},
-        {"ignored extension", "css", "style.css", "style.css", home},
+        // Refused before resolution, but shown with the address it would have had.
+        {"ignored extension", "css", "style.css", site.url("/style.css"), home},
         {"pseudo-scheme", "mailto:", "mailto:me@x.test", "mailto:me@x.test", home},
         {"ignore mask", "*/masked/*", "masked/m.html", site.url("/masked/m.html"), home},
         {"out of scope", "domain name only: other.test is not ", "http://other.test/o.html",

@@ -100,6 +100,19 @@ TEST(FormatCount, UsesTheLocaleThousandsSeparator) {
     QLocale::setDefault(previous);
 }
 
+TEST(HumanSize, CountsAKilobyteAsAThousandBytes) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::pair<qint64, const char *> cases[] = {
+        {0, "0 bytes"},   {820, "820 bytes"},   {999, "999 bytes"},    {1000, "1.0 kB"},
+        {1536, "1.5 kB"}, {100005, "100.0 kB"}, {10485760, "10.5 MB"}, {2500000000, "2.5 GB"},
+    };
+    for (const auto &[bytes, shown] : cases)
+        EXPECT_EQ(HumanSize(bytes), QString::fromLatin1(shown)) << bytes;
+    EXPECT_EQ(HumanSize(-1), QString()); // not known
+    QLocale::setDefault(previous);
+}
+
 TEST(Windows1252, DecodesTheHighTableAndRoundTrips) {
     const QByteArray bytes("\x80\x93quoted\x94 caf\xE9 \x81");
     const QString text = DecodeWindows1252(bytes);
