@@ -13,14 +13,16 @@ namespace pellucor {
 // What a crawl reads from, and does to, the window that started it.
 //
 // A crawl runs on its own thread and never touches the window: it hands every such step to
-// onMainThread and waits for it. All other methods are called only inside those steps, so a
-// window implements them as plain widget calls on its own thread, and a headless host simply
-// runs each step on the spot.
+// onMainThread and waits for it. All other methods are called only inside those steps. A
+// headless host simply runs each step on the spot; the window runs it on the crawl's thread
+// while it keeps its own thread away from the lists (and keeps the controls a step reads
+// current), so a step never waits for the window's events or repaints.
 class CrawlHost {
 public:
     virtual ~CrawlHost() = default;
 
-    // Runs step on the window's thread and returns when it has run.
+    // Runs step where the window's state may be read and changed, and returns when it has run:
+    // no other step and no reader of the lists runs meanwhile.
     virtual void onMainThread(const std::function<void()> &step) = 0;
 
     // Read when the run begins.
