@@ -21,6 +21,9 @@ public:
     virtual QString errorText() const {
         return QStringLiteral("Unable to store the received data");
     }
+    // Asked before each write: true makes the transfer wait, keeping its connection, until
+    // whoever drives it lets it go on (a transfer driven alone is never held back).
+    virtual bool holdBack() { return false; }
 };
 
 // Keeps the body in memory, up to a cap: what passes it is cut off, the transfer ends with a

@@ -531,6 +531,8 @@ size_t HttpTransfer::onBody(const char *data, size_t length) noexcept {
             m_headersOnlyDone = true;
             return CURL_WRITEFUNC_ERROR;
         }
+        if (m_sink.holdBack())
+            return CURL_WRITEFUNC_PAUSE;
         if (!m_sink.write(data, qsizetype(length))) {
             m_sinkFailed = true;
             return CURL_WRITEFUNC_ERROR;

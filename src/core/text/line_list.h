@@ -15,6 +15,8 @@ QString JoinLines(const QStringList &lines);
 // SplitLines then JoinLines: every line break becomes CR LF and the text ends with one
 // (unless it is empty).
 QString NormalizeLineBreaks(const QString &text);
+// The same, changing text itself: no second copy of a large text is made.
+void NormalizeLineBreaksInPlace(QString &text);
 
 // Every occurrence of from replaced by to, in time linear in the text whatever their lengths.
 QString ReplaceEach(const QString &text, QStringView from, QStringView to);
