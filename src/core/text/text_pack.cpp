@@ -70,7 +70,10 @@ TextPack TextPack::uncompressed(const QByteArray &packed) {
     if (count < 0 || raw.size() - qsizetype(sizeof count) < startsBytes)
         return pack;
     pack.m_starts.resize(qsizetype(count));
-    std::memcpy(pack.m_starts.data(), raw.constData() + sizeof count, size_t(startsBytes));
+    // An empty pack has no starts and its vector no storage: copying nothing from null is
+    // still undefined.
+    if (count > 0)
+        std::memcpy(pack.m_starts.data(), raw.constData() + sizeof count, size_t(startsBytes));
     const qsizetype charsAt = qsizetype(sizeof count) + startsBytes + 1;
     if (raw.size() < charsAt)
         return {};

@@ -5,6 +5,9 @@
 
 #include <QTimer>
 
+#include <mutex>
+#include <optional>
+
 namespace pellucor {
 
 class TAppForm;
@@ -30,14 +33,15 @@ public:
     void showError(const QString &message) override;
     void fileDone(const QString &url, FileOutcome outcome, const QString &error) override;
     void islemTamam() override;
-    void transferProgress(qint64 received, qint64 expected) override;
+    void transferProgress(const DownloadFigures &figures) override;
 
 private:
     void showStep();     // the bar and the current entry's status text
-    void showTransfer(); // the current file's progress after its status text
+    void showTransfer(); // the run's figures after the current step's status text
 
     TAppForm &m_form;
-    TransferMeter m_meter;
+    std::mutex m_figuresMutex;
+    std::optional<DownloadFigures> m_figures; // of the current step, once the run told them
     QTimer m_progressTimer;
     QString m_activity;          // "Downloading ... (k / n)" of the current entry
     bool m_activityShown = true; // status panel 2 shows m_activity already
