@@ -71,6 +71,10 @@ private:
         ScopeMode visitScope = ScopeMode::DomainNameOnly;
         bool visitScopeSteady = true;
         quint64 visitFileRemovals = 0;
+        // When the run folds its decisions into a tally: the rows of that visit's offers, in
+        // offer order, so a visit that would decide them as before only counts them again.
+        QList<qsizetype> fileRows;
+        QList<qsizetype> linkRows;
     };
 
     // Admission of the links offered by one page (or the start lines), decided on this thread
@@ -91,6 +95,10 @@ private:
     void noteAdmitted(const QString &url);
     // The robots.txt rule of link's site that leaves it out; fetched once per site and run.
     std::optional<QString> robotsRule(const QString &link);
+    // Inside a step: the decisions go to the tally (their rows to m_rowSink) or to the host.
+    void record(const QList<CrawlDecision> &decisions);
+    // The offers of a settled visit of a document, counted again from its last visit's rows.
+    void replayDecisions(QList<qsizetype> &rows, const QString &pageUrl);
     void noteScope(ScopeMode scope);
     template <typename T, typename Read> T readFromHost(Read read);
 
@@ -100,8 +108,10 @@ private:
     QString MemoSatir;      // the address links are scoped against: start line or current page
     QString m_failure;
     bool m_recordDecisions = false;
-    QHash<QString, RobotsRules> m_robots; // by site root, while Respect robots.txt is on
-    QStringList m_ignoredEndings; // "." + each ignored extension, split once per run
+    QHash<QString, RobotsRules> m_robots;  // by site root, while Respect robots.txt is on
+    DecisionTally *m_tally = nullptr;      // the host's, when it folds the decisions
+    QList<qsizetype> *m_rowSink = nullptr; // the visit's rows of the offers being recorded
+    QStringList m_ignoredEndings;          // "." + each ignored extension, split once per run
     QStringList m_ignoredExtensions;
     // The scopes the admission steps of the current visit read.
     std::optional<ScopeMode> m_visitScope;
@@ -109,9 +119,9 @@ private:
 
     FetchPool *m_pool = nullptr;
     int m_connections = 1;
-    qsizetype m_prefetched = 0;                // entries below this have their fetch started
-    QHash<QString, Document> m_documents;      // by address without fragment
-    QHash<QString, int> m_unvisitedEntries;    // entries of each document not yet visited
+    qsizetype m_prefetched = 0;             // entries below this have their fetch started
+    QHash<QString, Document> m_documents;   // by address without fragment
+    QHash<QString, int> m_unvisitedEntries; // entries of each document not yet visited
 };
 
 } // namespace pellucor

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QList>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +28,8 @@ public:
     void append(const QString &url, bool checked = true, const QString &page = QString());
     const QString &page(qsizetype i) const { return m_entries.at(i).page; }
     void removeAt(qsizetype i);
+    // Removes the entries at the given positions (ascending, no repeats) in one pass.
+    void removeAll(const QList<qsizetype> &ascending);
     // Puts the entries in the order order gives: entry k becomes the old entry order[k].
     void reorder(const QList<qsizetype> &order);
     void clear();

@@ -18,18 +18,20 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDockWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -90,7 +92,10 @@ void TAppForm::BitBtn1Click() {
     }
 
     m_urlModel->setItemCount(0);
-    m_state.urlList.clear();
+    {
+        QMutexLocker lock(&m_listsLock);
+        m_state.urlList.clear();
+    }
     m_fileModel->clear();
     StatusPanels[2]->setProperty("sizes", QVariant()); // no total of sizes to keep up to date
     if (!GroupBox2->isVisible()) {
@@ -129,13 +134,23 @@ void TAppForm::BitBtn1Click() {
     options.MinimumSpeedSeconds = m_minimumSpeedSeconds;
     if (!readRequestOptions(options))
         return;
-    m_cutPages.clear();
     m_state.crawlOptions = options;
 
     setRunCaption(BitBtn1, kStop);
     setRunRowsEnabled(false);
     m_state.stopRequested.clear();
     setBusyCursor(true);
+
+    // What the run reads as it begins, and the controls it reads as it goes, as they are now.
+    WindowCrawlHost::Inputs inputs;
+    inputs.recursive = CheckBoxRecursive->isChecked();
+    inputs.fileExtensions = Edit6->text();
+    inputs.ignoreUrlsText = ignoreUrlsText();
+    for (QTextBlock line = Memo1->document()->begin(); line.isValid(); line = line.next())
+        inputs.startLines.append(line.text());
+    m_crawlHost->beginRun(std::move(inputs));
+    m_crawlHost->setScope(scopeMode());
+    m_crawlHost->setFileLimit(SpinEdit2->limitedValue());
 
     auto *collector = new TCollector(m_state, *m_crawlHost, this);
     // Decisions are recorded while their list is shown.
@@ -145,15 +160,42 @@ void TAppForm::BitBtn1Click() {
     m_workers.append(collector);
     connect(collector, &QThread::finished, this,
             [this, collector] { MyCollectorThreadTerminate(collector); });
+    m_refreshTimer->start();
     collector->start();
 }
 
 void TAppForm::TimerTotalUrlsTimer() {
-    StatusPanels[0]->setText(
-        QStringLiteral("Total URLs: %1").arg(FormatCount(m_state.urlList.size())));
+    qsizetype urls = 0;
+    {
+        QMutexLocker lock(&m_listsLock);
+        urls = m_state.urlList.size();
+    }
+    StatusPanels[0]->setText(QStringLiteral("Total URLs: %1").arg(FormatCount(urls)));
+}
+
+void TAppForm::refreshFromRun() {
+    qsizetype urls = 0;
+    qsizetype files = 0;
+    QString filesStatus;
+    QString activity;
+    {
+        QMutexLocker lock(&m_listsLock);
+        urls = m_state.urlList.size();
+        files = m_state.fileList.size();
+        filesStatus = m_crawlHost->filesStatus();
+        activity = m_crawlHost->activity();
+    }
+    // Outside the lock: the views read the lists as the rows appear.
+    m_urlModel->setItemCount(urls);
+    m_fileModel->syncAppended(files);
+    StatusPanels[1]->setText(filesStatus);
+    StatusPanels[2]->setText(activity);
+    Decisions->refresh();
 }
 
 void TAppForm::EndOfRun() {
+    m_refreshTimer->stop();
+    refreshFromRun();
     TimerTotalUrls->stop();
     TimerTotalUrlsTimer();
     setRunCaption(BitBtn1, kStart);
@@ -161,17 +203,17 @@ void TAppForm::EndOfRun() {
     BitBtn2->setEnabled(true);
     StatusPanels[2]->clear();
     // What was cut stays said once the run is over.
-    if (!m_cutPages.isEmpty())
+    QStringList cutPages;
+    {
+        QMutexLocker lock(&m_listsLock);
+        cutPages = m_crawlHost->cutPages();
+    }
+    if (!cutPages.isEmpty())
         StatusPanels[2]->setText(QStringLiteral("Pages cut at the size limit: %1 (%2)")
-                                     .arg(m_cutPages.size())
-                                     .arg(m_cutPages.constFirst()));
+                                     .arg(cutPages.size())
+                                     .arg(cutPages.constFirst()));
     setRunRowsEnabled(true);
     setBusyCursor(false);
-}
-
-void TAppForm::notePageCut(const QString &url, qint64 limit) {
-    m_cutPages.append(url);
-    setActivity(QStringLiteral("Cut at %1 bytes and scanned as far as it got: %2").arg(limit).arg(url));
 }
 
 void TAppForm::MyCollectorThreadTerminate(TCollector *collector) {
@@ -198,7 +240,7 @@ void TAppForm::BitBtn2Click() {
     m_state.stopRequested.clear();
     m_downloadHost->beginRun();
     // An empty list still shows an empty bar; a range of 0 to 0 would animate as busy.
-    ProgressBar1->setRange(0, qMax(1, int(m_state.fileList.size())));
+    ProgressBar1->setRange(0, qMax(1, int(m_state.fileList.size()))); // no crawl runs now
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     setBusyCursor(true);
