@@ -30,7 +30,7 @@ QString AskPassword(const QString &user) {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
         throw UsageError(QStringLiteral("--user needs a terminal to ask for the password on."));
-    termios old {};
+    termios old{};
     const bool terminal = ::tcgetattr(tty, &old) == 0;
     if (terminal) {
         termios quiet = old;

@@ -14,17 +14,17 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <vector>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace pellucor::test;
 using pellucor::EncodeListFile;
@@ -65,14 +65,15 @@ struct SignInSite {
                          response.set_content("<a href=\"/files/b.pdf\">b</a>", "text/html");
                      });
         for (const char *path : {"/files/a.pdf", "/files/b.pdf"}) {
-            server.route(path, [this](const httplib::Request &request, httplib::Response &response) {
-                if (!signedIn(request)) {
-                    response.status = 403;
-                    return;
-                }
-                response.set_content(file.constData(), size_t(file.size()),
-                                     "application/octet-stream");
-            });
+            server.route(path,
+                         [this](const httplib::Request &request, httplib::Response &response) {
+                             if (!signedIn(request)) {
+                                 response.status = 403;
+                                 return;
+                             }
+                             response.set_content(file.constData(), size_t(file.size()),
+                                                  "application/octet-stream");
+                         });
         }
     }
 };
@@ -97,21 +98,23 @@ TEST(CliRequests, CookiesFileOpensASiteBehindASignIn) {
         RunCli({"crawl", "-q", "--ext", "pdf", "--cookies", cookies, "--cookie-jar", jar, start});
     EXPECT_EQ(with.exitCode, 0) << with.err.toStdString();
     // The inner page opened only with the cookie the start page set during the run.
-    EXPECT_EQ(with.out, (site.server.url("/files/a.pdf") + "\n" + site.server.url("/files/b.pdf") +
-                         "\n")
-                            .toUtf8());
+    EXPECT_EQ(
+        with.out,
+        (site.server.url("/files/a.pdf") + "\n" + site.server.url("/files/b.pdf") + "\n").toUtf8());
     // The run's cookies went to the jar; the cookies file stays as it was.
     EXPECT_EQ(ReadFile(cookies), cookieText);
     const QByteArray written = ReadFile(jar);
     EXPECT_TRUE(written.contains("\tsession\tok")) << written.toStdString();
     EXPECT_TRUE(written.contains("\tstage\ttwo")) << written.toStdString();
+    struct stat jarStat {};
+    ASSERT_EQ(::stat(QFile::encodeName(jar).constData(), &jarStat), 0);
+    EXPECT_EQ(jarStat.st_mode & 0777, 0600u); // sign-ins are the user's alone
 
     // The download, the probe and the grabber send them too.
     const QString list = dir.filePath("files.txt");
     WriteFile(list, EncodeListFile({site.server.url("/files/a.pdf")}));
     const QString target = dir.filePath("out");
-    const CliRun download =
-        RunCli({"download", "-q", "--cookies", cookies, "--to", target, list});
+    const CliRun download = RunCli({"download", "-q", "--cookies", cookies, "--to", target, list});
     EXPECT_EQ(download.exitCode, 0) << download.err.toStdString();
     EXPECT_EQ(ReadFile(QDir(target).filePath("a.pdf")), site.file);
     const CliRun refused = RunCli({"download", "-q", "--to", dir.filePath("none"), list});
@@ -173,9 +176,9 @@ public:
     TinyProxy() {
         m_program = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
         if (m_program.isEmpty())
-            m_program = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"),
-                                                       {QStringLiteral("/usr/bin"),
-                                                        QStringLiteral("/usr/sbin")});
+            m_program = QStandardPaths::findExecutable(
+                QStringLiteral("tinyproxy"),
+                {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin")});
         if (m_program.isEmpty())
             return;
         m_port = FreePort();
@@ -219,21 +222,6 @@ private:
     bool m_ready = false;
 };
 
-// Sets an environment variable for the processes the test starts, restoring it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-        value.isNull() ? qunsetenv(name) : qputenv(name, value);
-    }
-    ~ScopedEnv() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 // A proxy address where nothing listens.
 QString DeadProxy() {
     return QStringLiteral("http://127.0.0.1:%1").arg(FreePort());
@@ -254,13 +242,13 @@ TEST(CliRequests, ProxyCarriesHttpAndHttpsAndNoneIgnoresTheEnvironment) {
     const ScopedEnv noProxy("no_proxy", QByteArray());
     const ScopedEnv noProxyUpper("NO_PROXY", QByteArray());
 
-    const CliRun http = RunCli({"crawl", "-q", "--ext", "pdf", "--proxy", proxy.url(),
-                                plain.url("/")});
+    const CliRun http =
+        RunCli({"crawl", "-q", "--ext", "pdf", "--proxy", proxy.url(), plain.url("/")});
     EXPECT_EQ(http.exitCode, 0) << http.err.toStdString();
     EXPECT_EQ(http.out, (plain.url("/f.pdf") + "\n").toUtf8());
 
-    const CliRun https = RunCli({"crawl", "-q", "--ext", "pdf", "--ca-file", ca, "--proxy",
-                                 proxy.url(), secure.url("/")});
+    const CliRun https = RunCli(
+        {"crawl", "-q", "--ext", "pdf", "--ca-file", ca, "--proxy", proxy.url(), secure.url("/")});
     EXPECT_EQ(https.exitCode, 0) << https.err.toStdString();
     EXPECT_EQ(https.out, (secure.url("/g.pdf") + "\n").toUtf8());
     const QByteArray log = proxy.log();
@@ -273,8 +261,7 @@ TEST(CliRequests, ProxyCarriesHttpAndHttpsAndNoneIgnoresTheEnvironment) {
     const ScopedEnv environment("http_proxy", DeadProxy().toUtf8());
     const CliRun viaEnvironment = RunCli({"crawl", "-q", "--ext", "pdf", plain.url("/")});
     EXPECT_EQ(viaEnvironment.exitCode, 4) << viaEnvironment.err.toStdString();
-    const CliRun none =
-        RunCli({"crawl", "-q", "--ext", "pdf", "--proxy", "none", plain.url("/")});
+    const CliRun none = RunCli({"crawl", "-q", "--ext", "pdf", "--proxy", "none", plain.url("/")});
     EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
     EXPECT_EQ(none.out, (plain.url("/f.pdf") + "\n").toUtf8());
 }
@@ -300,8 +287,8 @@ TEST(CliRequests, HeadersGoWithEveryRequestAndTheRefererNamesEachFilesPage) {
     QTemporaryDir dir;
     const QString target = dir.filePath("out");
 
-    const CliRun plain = RunCli({"crawl", "-q", "--ext", "pdf", "--download", target,
-                                 server.url("/")});
+    const CliRun plain =
+        RunCli({"crawl", "-q", "--ext", "pdf", "--download", target, server.url("/")});
     EXPECT_EQ(plain.exitCode, 3) << plain.err.toStdString();
     const CliRun referred =
         RunCli({"crawl", "-q", "--ext", "pdf", "--header", "X-Team: blue", "--header",
@@ -371,7 +358,8 @@ std::pair<QByteArray, int> RunOnTerminal(const QStringList &arguments, const QBy
         seen.append(buffer, n);
         if (!answered && seen.contains(prompt)) {
             answered = true;
-            [[maybe_unused]] const ssize_t written = ::write(master, answer.constData(), size_t(answer.size()));
+            [[maybe_unused]] const ssize_t written =
+                ::write(master, answer.constData(), size_t(answer.size()));
         }
     }
     int status = 0;
@@ -436,15 +424,15 @@ TEST(CliRequests, DelayPacesEachHostAndKeepsTheListsOfEveryConnectionCount) {
     const QString start = server.url("/p0.html");
     const CliRun unpaced = RunCli({"crawl", "-q", "--ext", "pdf", "--connections", "1", start});
     ASSERT_EQ(unpaced.exitCode, 0) << unpaced.err.toStdString();
-    for (const QStringList &extra : {QStringList{"--connections", "4"},
-                                     QStringList{"--connections", "1"},
-                                     QStringList{"--connections", "4", "--delay-spread"}}) {
+    for (const QStringList &extra :
+         {QStringList{"--connections", "4"}, QStringList{"--connections", "1"},
+          QStringList{"--connections", "4", "--delay-spread"}}) {
         {
             std::lock_guard lock(mutex);
             arrivals.clear();
         }
-        const CliRun paced =
-            RunCli(QStringList{"crawl", "-q", "--ext", "pdf", "--delay", "400"} + extra + QStringList{start});
+        const CliRun paced = RunCli(QStringList{"crawl", "-q", "--ext", "pdf", "--delay", "400"} +
+                                    extra + QStringList{start});
         EXPECT_EQ(paced.exitCode, 0) << paced.err.toStdString();
         EXPECT_EQ(paced.out, unpaced.out) << extra.join(' ').toStdString();
         std::lock_guard lock(mutex);
@@ -480,35 +468,34 @@ TEST(CliRequests, RobotsTxtLeavesOutWhatItDisallowsForTheAgent) {
         server.page(path, "x");
     const QString start = server.url("/");
     const auto admitted = [&](const QStringList &extra) {
-        const CliRun run = RunCli(QStringList{"crawl", "-q", "--url-list", "-", "--file-list",
-                                              "/dev/null"} +
-                                  extra + QStringList{start});
+        const CliRun run =
+            RunCli(QStringList{"crawl", "-q", "--url-list", "-", "--file-list", "/dev/null"} +
+                   extra + QStringList{start});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
         lines.removeAll(QString());
         return lines;
     };
 
-    EXPECT_EQ(admitted({}), (QStringList{start, server.url("/private/a.html"),
-                                         server.url("/private/open.html"),
-                                         server.url("/bot-only/b.html"), server.url("/run.cgi"),
-                                         server.url("/run.cgi?x=1")}));
+    EXPECT_EQ(admitted({}),
+              (QStringList{start, server.url("/private/a.html"), server.url("/private/open.html"),
+                           server.url("/bot-only/b.html"), server.url("/run.cgi"),
+                           server.url("/run.cgi?x=1")}));
     EXPECT_EQ(server.hits("/robots.txt"), 0); // asked for only when respected
 
     EXPECT_EQ(admitted({"--robots"}),
-              (QStringList{start, server.url("/private/open.html"),
-                           server.url("/bot-only/b.html"), server.url("/run.cgi?x=1")}));
+              (QStringList{start, server.url("/private/open.html"), server.url("/bot-only/b.html"),
+                           server.url("/run.cgi?x=1")}));
     EXPECT_EQ(server.hits("/robots.txt"), 1);
     EXPECT_EQ(admitted({"--robots", "--agent", "Mozilla/5.0 (compatible; ExampleBot/2.1)"}),
-              (QStringList{start, server.url("/private/a.html"),
-                           server.url("/private/open.html"), server.url("/run.cgi"),
-                           server.url("/run.cgi?x=1")}));
+              (QStringList{start, server.url("/private/a.html"), server.url("/private/open.html"),
+                           server.url("/run.cgi"), server.url("/run.cgi?x=1")}));
 
     // The decisions name the rule.
     QTemporaryDir dir;
     const QString decisions = dir.filePath("why.tsv");
-    const CliRun run = RunCli({"crawl", "-q", "--robots", "--decisions", decisions, "--file-list",
-                               "/dev/null", start});
+    const CliRun run = RunCli(
+        {"crawl", "-q", "--robots", "--decisions", decisions, "--file-list", "/dev/null", start});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString text = QString::fromUtf8(ReadFile(decisions));
     EXPECT_TRUE(text.contains(QStringLiteral("robots\tDisallow: /private/\t/private/a.html\t") +

@@ -1012,3 +1012,16 @@ TEST_F(AppFormTest, RequestOptionsAreStoredAndOpenASiteBehindASignIn) {
     EXPECT_EQ(form->BitBtn1->text(), QStringLiteral("Start"));
     EXPECT_TRUE(form->EditCookies->isVisible());
 }
+
+TEST_F(AppFormTest, TheRequestOptionsFitWithoutMakingTheWindowTaller) {
+    const QSize before = form->size();
+    form->CheckBox1->click(); // the option rows, the request options among them
+    QApplication::processEvents();
+    EXPECT_TRUE(form->PanelRequests->isVisible());
+    EXPECT_TRUE(form->MemoHeaders->isVisible());
+    EXPECT_EQ(form->size(), before);
+    EXPECT_LE(form->minimumSizeHint().height(), before.height());
+    EXPECT_LE(form->minimumSizeHint().width(), before.width());
+    // The lists keep room for a few lines.
+    EXPECT_GT(form->ListView1->height(), 3 * form->ListView1->fontMetrics().height());
+}

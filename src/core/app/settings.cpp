@@ -145,8 +145,8 @@ AppOptions Settings::load() const {
     options.headers = DecodeLineBreaks(value("Headers"));
     options.sendReferer = value("SendReferer") == QLatin1String("1");
     options.useNetrc = value("UseNetrc") == QLatin1String("1");
-    options.delayMs = int(std::clamp<qint64>(ReadInteger(value("Delay")).value_or(0), 0,
-                                             kDelayMaxMs));
+    options.delayMs =
+        int(std::clamp<qint64>(ReadInteger(value("Delay")).value_or(0), 0, kDelayMaxMs));
     options.delaySpread = value("DelaySpread") == QLatin1String("1");
     options.respectRobots = value("RespectRobots") == QLatin1String("1");
 

@@ -1,9 +1,9 @@
 #include "core/crawler/page_fetcher.h"
 
-#include "core/net/http_client.h"
 #include "core/error.h"
-#include "core/net/url_encoding.h"
+#include "core/net/http_client.h"
 #include "core/net/request_session.h"
+#include "core/net/url_encoding.h"
 #include "core/text/body_decoder.h"
 
 namespace pellucor {
@@ -25,8 +25,9 @@ HttpOptions UserRequestOptions(const CrawlOptions &options) {
             continue;
         const QString name = line.section(QLatin1Char(':'), 0, 0).trimmed();
         // Secrets go only where credentials would.
-        const bool secret = name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0 ||
-                            name.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0;
+        const bool secret =
+            name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0;
         (secret ? http.privateHeaders : http.requestHeaders).append(line.trimmed().toUtf8());
     }
     return http;

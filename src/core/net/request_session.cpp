@@ -93,8 +93,12 @@ void RequestSession::saveCookies(const QString &path) const {
     for (curl_slist *line = cookies; line; line = line->next)
         text.append(line->data).append('\n');
     curl_slist_free_all(cookies);
-    // Replaced whole, never through a link, like the lists.
+    // Replaced whole, never through a link, like the lists; a new jar is the user's alone, as
+    // the cookies are sign-ins.
+    const bool existed = QFileInfo::exists(path);
     ReplaceFile(path, text);
+    if (!existed)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void RequestSession::setDelay(int delayMs, bool spread) {
@@ -113,7 +117,8 @@ RequestSession::Clock::time_point RequestSession::reserve(const QString &host,
         next == m_nextSlot.constEnd() ? earliest : std::max(earliest, *next);
     int pause = m_delayMs;
     if (m_spread)
-        pause = int(QRandomGenerator::global()->bounded(m_delayMs / 2, m_delayMs + m_delayMs / 2 + 1));
+        pause =
+            int(QRandomGenerator::global()->bounded(m_delayMs / 2, m_delayMs + m_delayMs / 2 + 1));
     m_nextSlot.insert(host, slot + std::chrono::milliseconds(pause));
     return slot;
 }

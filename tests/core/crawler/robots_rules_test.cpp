@@ -6,20 +6,19 @@
 using namespace pellucor;
 
 TEST(RobotsRules, TheAgentsGroupDecidesByTheLongestMatchingRule) {
-    const QString text = QStringLiteral(
-        "User-agent: *\r\n"
-        "Disallow: /private/   # staff only\n"
-        "Allow: /private/open\n"
-        "Disallow: /*.cgi$\n"
-        "Disallow: /a*b/c\n"
-        "Disallow:\n"
-        "\n"
-        "User-agent: otherbot\n"
-        "User-Agent: ExampleBot\n"
-        "disallow: /bot/\n"
-        "\n"
-        "User-agent: examplebot-news\n"
-        "Disallow: /news/\n");
+    const QString text = QStringLiteral("User-agent: *\r\n"
+                                        "Disallow: /private/   # staff only\n"
+                                        "Allow: /private/open\n"
+                                        "Disallow: /*.cgi$\n"
+                                        "Disallow: /a*b/c\n"
+                                        "Disallow:\n"
+                                        "\n"
+                                        "User-agent: otherbot\n"
+                                        "User-Agent: ExampleBot\n"
+                                        "disallow: /bot/\n"
+                                        "\n"
+                                        "User-agent: examplebot-news\n"
+                                        "Disallow: /news/\n");
     const QString browser = QStringLiteral("Mozilla/5.0 (X11) Chrome/87.0");
     const struct {
         QString agent;
@@ -30,7 +29,7 @@ TEST(RobotsRules, TheAgentsGroupDecidesByTheLongestMatchingRule) {
         {browser, "/private/x.html", QStringLiteral("Disallow: /private/")},
         {browser, "/private/open.html", std::nullopt}, // the longer Allow wins
         {browser, "/run.cgi", QStringLiteral("Disallow: /*.cgi$")},
-        {browser, "/run.cgi?x=1", std::nullopt},       // "$" ends the path
+        {browser, "/run.cgi?x=1", std::nullopt}, // "$" ends the path
         {browser, "/axxb/c/d", QStringLiteral("Disallow: /a*b/c")},
         {browser, "/ab/c", QStringLiteral("Disallow: /a*b/c")},
         {browser, "/a/c", std::nullopt},

@@ -45,11 +45,10 @@ void Echo(TestServer &server, const QString &path, bool digest = false) {
             }
             const QByteArray ha1 = Md5(QStringLiteral("user:r:pw"));
             const QByteArray ha2 = Md5(QStringLiteral("GET:") + field.value("uri"));
-            const QByteArray expected =
-                Md5(QString::fromLatin1(ha1 + ':' + field.value("nonce").toLatin1() + ':' +
-                                        field.value("nc").toLatin1() + ':' +
-                                        field.value("cnonce").toLatin1() + ':' +
-                                        field.value("qop").toLatin1() + ':' + ha2));
+            const QByteArray expected = Md5(QString::fromLatin1(
+                ha1 + ':' + field.value("nonce").toLatin1() + ':' + field.value("nc").toLatin1() +
+                ':' + field.value("cnonce").toLatin1() + ':' + field.value("qop").toLatin1() + ':' +
+                ha2));
             if (field.value("response").toLatin1() != expected) {
                 response.status = 401;
                 return;
@@ -124,13 +123,14 @@ TEST(RequestCredentials, GoOnlyToTheirHostAndNeverFromHttpsToHttp) {
     } cases[] = {
         {plain.url("/echo"), true},
         {plain.url("/to-self"), true},
-        {plain.url("/to-other"), false},   // 127.0.0.1 to localhost
+        {plain.url("/to-other"), false}, // 127.0.0.1 to localhost
         {secure.url("/to-secure"), true},
-        {secure.url("/to-plain"), false},  // https to http on the same host
-        {plain.url("/to-secure"), true},   // http to https on the same host
+        {secure.url("/to-plain"), false}, // https to http on the same host
+        {plain.url("/to-secure"), true},  // http to https on the same host
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(SentAuthorization(c.url, given), c.sent ? basic : QString()) << c.url.toStdString();
+        EXPECT_EQ(SentAuthorization(c.url, given), c.sent ? basic : QString())
+            << c.url.toStdString();
         EXPECT_EQ(SentAuthorization(c.url, fromNetrc), c.sent ? basic : QString())
             << c.url.toStdString();
         EXPECT_EQ(SentAuthorization(c.url, header), c.sent ? bearer : QString())
@@ -151,8 +151,8 @@ TEST(RequestCredentials, DigestAndHostListsAndWrongPasswords) {
     EXPECT_TRUE(SentAuthorization(server.url("/digest"), options).startsWith("Digest "));
 
     // Credentials named for other hosts are not this one's.
-    options.credentials = std::make_shared<HttpCredentials>(
-        HttpCredentials{QStringLiteral("user"), QStringLiteral("pw"), {QStringLiteral("localhost")}});
+    options.credentials = std::make_shared<HttpCredentials>(HttpCredentials{
+        QStringLiteral("user"), QStringLiteral("pw"), {QStringLiteral("localhost")}});
     EXPECT_EQ(SentAuthorization(server.url("/basic"), options), QString());
     EXPECT_FALSE(SentAuthorization(server.localhostUrl("/basic"), options).isEmpty());
 
