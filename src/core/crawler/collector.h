@@ -38,6 +38,12 @@ public:
     // unless asked for; the lists come out the same either way.
     void setRecordDecisions(bool on) { m_recordDecisions = on; }
 
+    // Go on with the crawl the state describes (its lists and CrawlState::run, as a journal
+    // gave them back) instead of starting anew: the start lines, the recursion flag and the
+    // ignore masks are the stored ones, and the visit resumes at the stored position, inside
+    // the page where it was, so the lists come out exactly as an uninterrupted crawl's.
+    void setContinuing(bool on) { m_continuing = on; }
+
     // The message of the error that ended the run, empty when it ended normally.
     QString failureMessage() const { return m_failure; }
 
@@ -47,14 +53,14 @@ protected:
 private:
     // What one fetched document yields, whatever entry it is visited under.
     struct Document {
-        quint64 fetch = 0;         // the pool's transfer while it is under way
-        bool scanned = false;      // the fields below are filled
-        QStringList redirects;     // announced again for each entry that visits it
-        QString error;             // why it could not be had, empty when it came
-        bool gotText = false;      // some of its text arrived, also when it failed part-way
-        bool cut = false;          // larger than the page cap: cut there
-        QStringList rawFileLinks;  // candidates as cut out, before resolution
-        QStringList rawPageLinks;  // link values in offer order
+        quint64 fetch = 0;        // the pool's transfer while it is under way
+        bool scanned = false;     // the fields below are filled
+        QStringList redirects;    // announced again for each entry that visits it
+        QString error;            // why it could not be had, empty when it came
+        bool gotText = false;     // some of its text arrived, also when it failed part-way
+        bool cut = false;         // larger than the page cap: cut there
+        QStringList rawFileLinks; // candidates as cut out, before resolution
+        QStringList rawPageLinks; // link values in offer order
         // Once no entry ahead needs them, the two lists are kept packed: an entry admitted
         // later with the same document still needs no second request.
         QByteArray packedFileLinks;
@@ -74,20 +80,25 @@ private:
     // and appended to UrlList in one step on the main thread.
     class AdmissionBatch;
 
-    void seedStartLines();
+    void seedStartLines(const QStringList &lines);
+    void resumeLists();
     void visit(qsizetype cursor, bool recursive);
     void prefetchFrom(qsizetype cursor);
     Document &documentFor(const QString &url);
     static void pack(Document &document);
     static void unpack(Document &document);
-    void ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl);
-    void offerPageLinks(const QStringList &rawPageLinks, const QString &pageUrl);
+    // Both take up the page's candidates and links from the given index on: a continued crawl
+    // skips those decided before it paused.
+    void ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl, qsizetype from = 0);
+    void offerPageLinks(const QStringList &rawPageLinks, const QString &pageUrl,
+                        qsizetype from = 0);
     // Offers link to the batch; admission order and every rule are those of one-by-one offers.
-    void ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
-                     bool isStart);
+    // offer is the link's index among the page's links. False when the offer found the run
+    // stopping, so it is not decided.
+    bool ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
+                     bool isStart, qsizetype offer = 0);
     void noteAdmitted(const QString &url);
     void noteScope(ScopeMode scope);
-    template <typename T, typename Read> T readFromHost(Read read);
 
     CrawlState &m_state;
     CrawlHost &m_host;
@@ -95,6 +106,9 @@ private:
     QString MemoSatir;      // the address links are scoped against: start line or current page
     QString m_failure;
     bool m_recordDecisions = false;
+    bool m_continuing = false;
+    // The first page a continued crawl visits resumes inside it; any later one starts afresh.
+    bool m_resumeInPage = false;
     QStringList m_ignoredEndings; // "." + each ignored extension, split once per run
     QStringList m_ignoredExtensions;
     // The scopes the admission steps of the current visit read.
@@ -103,9 +117,9 @@ private:
 
     FetchPool *m_pool = nullptr;
     int m_connections = 1;
-    qsizetype m_prefetched = 0;                // entries below this have their fetch started
-    QHash<QString, Document> m_documents;      // by address without fragment
-    QHash<QString, int> m_unvisitedEntries;    // entries of each document not yet visited
+    qsizetype m_prefetched = 0;             // entries below this have their fetch started
+    QHash<QString, Document> m_documents;   // by address without fragment
+    QHash<QString, int> m_unvisitedEntries; // entries of each document not yet visited
 };
 
 } // namespace pellucor

@@ -17,6 +17,7 @@ void FileList::removeAt(qsizetype i) {
         m_index.erase(found);
     m_entries.removeAt(i);
     ++m_removals;
+    ++m_edits;
 }
 
 void FileList::reorder(const QList<qsizetype> &order) {
@@ -25,11 +26,13 @@ void FileList::reorder(const QList<qsizetype> &order) {
     for (const qsizetype i : order)
         entries.append(m_entries.at(i));
     m_entries = std::move(entries);
+    ++m_edits;
 }
 
 void FileList::clear() {
     m_entries.clear();
     m_index.clear();
+    ++m_edits;
 }
 
 QStringList FileList::urls() const {

@@ -1,0 +1,45 @@
+#include "core/journal/journal_batch.h"
+
+namespace pellucor {
+namespace {
+
+// Rows from position laterFrom on follow, or overwrite the tail of, the rows held from from.
+template <typename List>
+void MergeRows(bool &replaced, qsizetype &from, List &rows, bool laterReplaced, qsizetype laterFrom,
+               List &&laterRows) {
+    if (laterReplaced) {
+        replaced = true;
+        from = 0;
+        rows = std::move(laterRows);
+    } else if (!laterRows.isEmpty()) {
+        if (rows.isEmpty() && !replaced) {
+            from = laterFrom;
+            rows = std::move(laterRows);
+        } else {
+            rows.resize(qBound(qsizetype(0), laterFrom - from, rows.size()));
+            rows.append(std::move(laterRows));
+        }
+    }
+}
+
+} // namespace
+
+void JournalBatch::merge(JournalBatch &&later) {
+    if (later.setup) {
+        setup = true;
+        options = std::move(later.options);
+    }
+    run = std::move(later.run);
+    MergeRows(urlsReplaced, urlsFrom, urls, later.urlsReplaced, later.urlsFrom,
+              std::move(later.urls));
+    MergeRows(filesReplaced, filesFrom, files, later.filesReplaced, later.filesFrom,
+              std::move(later.files));
+    if (later.factsReplaced) {
+        factsReplaced = true;
+        facts = std::move(later.facts);
+    } else {
+        facts.insert(later.facts);
+    }
+}
+
+} // namespace pellucor
