@@ -53,14 +53,14 @@ protected:
 private:
     // What one fetched document yields, whatever entry it is visited under.
     struct Document {
-        quint64 fetch = 0;        // the pool's transfer while it is under way
-        bool scanned = false;     // the fields below are filled
-        QStringList redirects;    // announced again for each entry that visits it
-        QString error;            // why it could not be had, empty when it came
-        bool gotText = false;     // some of its text arrived, also when it failed part-way
-        bool cut = false;         // larger than the page cap: cut there
-        QStringList rawFileLinks; // candidates as cut out, before resolution
-        QStringList rawPageLinks; // link values in offer order
+        quint64 fetch = 0;         // the pool's transfer while it is under way
+        bool scanned = false;      // the fields below are filled
+        QStringList redirects;     // announced again for each entry that visits it
+        QString error;             // why it could not be had, empty when it came
+        bool gotText = false;      // some of its text arrived, also when it failed part-way
+        bool cut = false;          // larger than the page cap: cut there
+        QStringList rawFileLinks;  // candidates as cut out, before resolution
+        QStringList rawPageLinks;  // link values in offer order
         // Once no entry ahead needs them, the two lists are kept packed: an entry admitted
         // later with the same document still needs no second request.
         QByteArray packedFileLinks;
