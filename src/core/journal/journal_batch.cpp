@@ -42,4 +42,15 @@ void JournalBatch::merge(JournalBatch &&later) {
     }
 }
 
+void CrawlRecord::restoreInto(CrawlState &state) const {
+    state.crawlOptions = options;
+    state.run = run;
+    state.urlList.clear();
+    for (const QString &url : urls)
+        state.urlList.append(url);
+    state.fileList.clear();
+    for (const FileEntry &file : files)
+        state.fileList.append(file.url, file.checked);
+}
+
 } // namespace pellucor

@@ -2,6 +2,7 @@
 
 #include "core/crawler/crawl_options.h"
 #include "core/crawler/crawl_run.h"
+#include "core/crawler/crawl_state.h"
 #include "core/crawler/file_list.h"
 #include "core/probe/file_probe.h"
 
@@ -41,6 +42,9 @@ struct CrawlRecord {
     QStringList urls;
     QList<FileEntry> files;
     QHash<QString, FileFacts> facts;
+
+    // Puts the options, the position and both lists into state, replacing what it held.
+    void restoreInto(CrawlState &state) const;
 };
 
 } // namespace pellucor
