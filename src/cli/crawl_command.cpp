@@ -299,16 +299,11 @@ int RunCrawlCommand(const QStringList &arguments) {
             parsed.inputs.fileExtensions = state.crawlOptions.FileExtensions;
             parsed.inputs.ignoreUrlsText = state.run.ignoreUrlsText;
             parsed.inputs.startLines = state.run.startLines;
-            QString first;
-            for (const QString &line : state.run.startLines) {
-                if (first.isEmpty())
-                    first = TrimControl(line);
-            }
             PrintError(
                 QStringLiteral("Continuing the %1 crawl of %2 from \"%3\" (%4 URLs, %5 files).\n")
                     .arg(state.run.end == CrawlEnd::Stopped ? QStringLiteral("stopped")
                                                             : QStringLiteral("interrupted"),
-                         first, parsed.journalPath)
+                         FirstStartLine(state.run.startLines), parsed.journalPath)
                     .arg(state.urlList.size())
                     .arg(state.fileList.size()));
             if (!parsed.crawlOptionsGiven.isEmpty())

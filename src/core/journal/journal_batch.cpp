@@ -1,5 +1,7 @@
 #include "core/journal/journal_batch.h"
 
+#include "core/text/ascii.h"
+
 namespace pellucor {
 namespace {
 
@@ -40,6 +42,15 @@ void JournalBatch::merge(JournalBatch &&later) {
     } else {
         facts.insert(later.facts);
     }
+}
+
+QString FirstStartLine(const QStringList &startLines) {
+    for (const QString &line : startLines) {
+        const QString trimmed = TrimControl(line);
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return {};
 }
 
 void CrawlRecord::restoreInto(CrawlState &state) const {

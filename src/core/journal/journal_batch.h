@@ -47,4 +47,15 @@ struct CrawlRecord {
     void restoreInto(CrawlState &state) const;
 };
 
+// What a journal holds, short of its lists: enough to offer the crawl.
+struct CrawlOutline {
+    CrawlOptions options;
+    CrawlRun run;
+    qsizetype urls = 0;
+    qsizetype files = 0;
+};
+
+// The first of a crawl's start lines that holds an address, trimmed: what the crawl is named by.
+QString FirstStartLine(const QStringList &startLines);
+
 } // namespace pellucor

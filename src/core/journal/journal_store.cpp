@@ -258,89 +258,116 @@ bool JournalStore::holdsCrawl() {
     }
 }
 
+namespace {
+
+// The options and the position, with the start lines.
+void ReadSetup(SqliteDatabase &db, const QString &path, CrawlOptions &options, CrawlRun &run) {
+    const StoredValues values(db, path);
+    options.FileExtensions = values.text("file_extensions");
+    options.IgnoreExtensions = values.text("ignore_extensions");
+    options.ConnectionTimeout = int(values.integer("connection_timeout", 0, INT_MAX));
+    options.ResponseTimeout = int(values.integer("response_timeout", 0, INT_MAX));
+    options.Agent = values.text("agent");
+    options.Connections = int(values.integer("connections", 1, 64));
+    options.MaxPageSize = values.integer("max_page_size", 1, LLONG_MAX);
+    options.MinimumSpeed = int(values.integer("minimum_speed", 0, INT_MAX));
+    options.MinimumSpeedSeconds = int(values.integer("minimum_speed_seconds", 0, INT_MAX));
+
+    run.begun = values.flag("begun");
+    run.recursive = values.flag("recursive");
+    run.ignoreUrlsText = values.text("ignore_urls");
+    const QString scope = values.text("scope");
+    if (scope == QLatin1String("domain"))
+        run.scope = ScopeMode::DomainNameOnly;
+    else if (scope == QLatin1String("subdomain"))
+        run.scope = ScopeMode::SubdomainNameOnly;
+    else if (scope == QLatin1String("all"))
+        run.scope = ScopeMode::AllDomainNames;
+    else
+        RaiseDamaged(path, QStringLiteral("the scope \"%1\" is unknown").arg(scope));
+    run.fileLimit = values.integer("file_limit", 0, LLONG_MAX);
+    run.cursor = values.integer("cursor", -1, LLONG_MAX);
+    run.filesDone = values.integer("files_done", 0, LLONG_MAX);
+    run.offersDone = values.integer("offers_done", 0, LLONG_MAX);
+    run.pageCounted = values.flag("page_counted");
+    run.startEntries = values.integer("start_entries", -1, LLONG_MAX);
+    run.pagesLoaded = values.integer("pages_loaded", 0, LLONG_MAX);
+    run.pagesFailed = values.integer("pages_failed", 0, LLONG_MAX);
+    run.startPagesFailed = values.integer("start_pages_failed", 0, LLONG_MAX);
+    run.limitReached = values.flag("limit_reached");
+    const QString status = values.text("status");
+    bool known = false;
+    for (CrawlEnd end :
+         {CrawlEnd::Running, CrawlEnd::Stopped, CrawlEnd::Finished, CrawlEnd::Failed}) {
+        if (status == EndName(end)) {
+            run.end = end;
+            known = true;
+        }
+    }
+    if (!known)
+        RaiseDamaged(path, QStringLiteral("the state \"%1\" is unknown").arg(status));
+}
+
+// Rows by position: each table runs from 0 without a gap.
+template <typename Take>
+void ReadRows(SqliteDatabase &db, const QString &path, const char *sql, Take &&take) {
+    SqliteStatement rows(db.handle(), sql);
+    qint64 expected = 0;
+    while (rows.step()) {
+        if (rows.integer(0) != expected++)
+            RaiseDamaged(path, QStringLiteral("a list has a gap"));
+        take(rows);
+    }
+}
+
+void CheckPosition(const QString &path, const CrawlRun &run, qsizetype urls) {
+    if (run.cursor > urls || run.startEntries > urls)
+        RaiseDamaged(path, QStringLiteral("its position lies beyond the URL List"));
+}
+
+} // namespace
+
+CrawlOutline JournalStore::outline() {
+    try {
+        SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::Read);
+        CrawlOutline outline;
+        ReadSetup(*m_db, m_path, outline.options, outline.run);
+        ReadRows(*m_db, m_path, "SELECT position, line FROM start_line ORDER BY position",
+                 [&](SqliteStatement &row) { outline.run.startLines.append(row.text(1)); });
+        outline.urls = m_db->pragmaInteger("SELECT count(*) FROM url");
+        outline.files = m_db->pragmaInteger("SELECT count(*) FROM file");
+        CheckPosition(m_path, outline.run, outline.urls);
+        return outline;
+    } catch (const SqliteError &e) {
+        throw Translate(e, m_path);
+    }
+}
+
 CrawlRecord JournalStore::read() {
     try {
         // One moment of the file, whoever writes it meanwhile.
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::Read);
-        const StoredValues values(*m_db, m_path);
         CrawlRecord record;
-        CrawlOptions &options = record.options;
-        options.FileExtensions = values.text("file_extensions");
-        options.IgnoreExtensions = values.text("ignore_extensions");
-        options.ConnectionTimeout = int(values.integer("connection_timeout", 0, INT_MAX));
-        options.ResponseTimeout = int(values.integer("response_timeout", 0, INT_MAX));
-        options.Agent = values.text("agent");
-        options.Connections = int(values.integer("connections", 1, 64));
-        options.MaxPageSize = values.integer("max_page_size", 1, LLONG_MAX);
-        options.MinimumSpeed = int(values.integer("minimum_speed", 0, INT_MAX));
-        options.MinimumSpeedSeconds = int(values.integer("minimum_speed_seconds", 0, INT_MAX));
-
         CrawlRun &run = record.run;
-        run.begun = values.flag("begun");
-        run.recursive = values.flag("recursive");
-        run.ignoreUrlsText = values.text("ignore_urls");
-        const QString scope = values.text("scope");
-        if (scope == QLatin1String("domain"))
-            run.scope = ScopeMode::DomainNameOnly;
-        else if (scope == QLatin1String("subdomain"))
-            run.scope = ScopeMode::SubdomainNameOnly;
-        else if (scope == QLatin1String("all"))
-            run.scope = ScopeMode::AllDomainNames;
-        else
-            RaiseDamaged(m_path, QStringLiteral("the scope \"%1\" is unknown").arg(scope));
-        run.fileLimit = values.integer("file_limit", 0, LLONG_MAX);
-        run.cursor = values.integer("cursor", -1, LLONG_MAX);
-        run.filesDone = values.integer("files_done", 0, LLONG_MAX);
-        run.offersDone = values.integer("offers_done", 0, LLONG_MAX);
-        run.pageCounted = values.flag("page_counted");
-        run.startEntries = values.integer("start_entries", -1, LLONG_MAX);
-        run.pagesLoaded = values.integer("pages_loaded", 0, LLONG_MAX);
-        run.pagesFailed = values.integer("pages_failed", 0, LLONG_MAX);
-        run.startPagesFailed = values.integer("start_pages_failed", 0, LLONG_MAX);
-        run.limitReached = values.flag("limit_reached");
-        const QString status = values.text("status");
-        bool known = false;
-        for (CrawlEnd end :
-             {CrawlEnd::Running, CrawlEnd::Stopped, CrawlEnd::Finished, CrawlEnd::Failed}) {
-            if (status == EndName(end)) {
-                run.end = end;
-                known = true;
-            }
-        }
-        if (!known)
-            RaiseDamaged(m_path, QStringLiteral("the state \"%1\" is unknown").arg(status));
-
-        // Rows by position: each table must run from 0 without a gap.
-        auto readColumn = [&](const char *sql, auto &&take) {
-            SqliteStatement rows(m_db->handle(), sql);
-            qint64 expected = 0;
-            while (rows.step()) {
-                if (rows.integer(0) != expected++)
-                    RaiseDamaged(m_path, QStringLiteral("a list has a gap"));
-                take(rows);
-            }
-        };
-        readColumn("SELECT position, line FROM start_line ORDER BY position",
-                   [&](SqliteStatement &row) { run.startLines.append(row.text(1)); });
+        ReadSetup(*m_db, m_path, record.options, run);
+        ReadRows(*m_db, m_path, "SELECT position, line FROM start_line ORDER BY position",
+                 [&](SqliteStatement &row) { run.startLines.append(row.text(1)); });
         QSet<QString> seen;
-        readColumn("SELECT position, address FROM url ORDER BY position",
-                   [&](SqliteStatement &row) {
-                       record.urls.append(row.text(1));
-                       seen.insert(record.urls.constLast());
-                   });
+        ReadRows(*m_db, m_path, "SELECT position, address FROM url ORDER BY position",
+                 [&](SqliteStatement &row) {
+                     record.urls.append(row.text(1));
+                     seen.insert(record.urls.constLast());
+                 });
         if (seen.size() != record.urls.size())
             RaiseDamaged(m_path, QStringLiteral("the URL List holds an entry twice"));
-        readColumn("SELECT position, address, checked FROM file ORDER BY position",
-                   [&](SqliteStatement &row) {
-                       record.files.append({row.text(1), row.integer(2) != 0});
-                   });
+        ReadRows(*m_db, m_path, "SELECT position, address, checked FROM file ORDER BY position",
+                 [&](SqliteStatement &row) {
+                     record.files.append({row.text(1), row.integer(2) != 0});
+                 });
         SqliteStatement facts(m_db->handle(), "SELECT address, size, type, error FROM fact");
         while (facts.step())
             record.facts.insert(facts.text(0), {facts.integer(1), facts.text(2), facts.text(3)});
-
-        const qsizetype urls = record.urls.size();
-        if (run.cursor > urls || run.startEntries > urls)
-            RaiseDamaged(m_path, QStringLiteral("its position lies beyond the URL List"));
+        CheckPosition(m_path, run, record.urls.size());
         return record;
     } catch (const SqliteError &e) {
         throw Translate(e, m_path);
@@ -457,16 +484,30 @@ CrawlRecord JournalStore::Adopt(const QString &source, const QString &journalPat
                                QStringLiteral("\"%1\" holds no crawl.").arg(source));
         record = opened->read(); // every row checked before anything is replaced
     }
+    // Copied beside the journal first: the journal there is replaced only by a whole copy.
+    const QString part = journalPath + QStringLiteral(".part");
+    Remove(part);
     try {
-        Remove(journalPath);
-        SqliteDatabase from(source, SqliteDatabase::Mode::ReadOnly);
         {
-            SqliteDatabase to(journalPath, SqliteDatabase::Mode::Create);
+            SqliteDatabase from(source, SqliteDatabase::Mode::ReadOnly);
+            SqliteDatabase to(part, SqliteDatabase::Mode::Create);
             to.copyFrom(from);
+            to.exec("PRAGMA journal_mode=DELETE");
         }
+        Fsync(part, O_RDONLY);
     } catch (const SqliteError &e) {
-        Remove(journalPath);
+        Remove(part);
         throw Translate(e, journalPath);
+    }
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(journalPath + QLatin1String(suffix));
+    if (std::rename(QFile::encodeName(part).constData(),
+                    QFile::encodeName(journalPath).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(strerror(errno));
+        Remove(part);
+        throw JournalError(JournalError::Kind::Unwritable,
+                           QStringLiteral("The crawl journal \"%1\" cannot be used (%2).")
+                               .arg(journalPath, why));
     }
     return record;
 }

@@ -51,6 +51,8 @@ public:
     bool holdsCrawl();
     // Everything it holds; raises JournalError (Damaged) when the rows do not hang together.
     CrawlRecord read();
+    // Its options and position and the lengths of its lists, without reading them.
+    CrawlOutline outline();
     // One transaction.
     void write(const JournalBatch &batch);
 
