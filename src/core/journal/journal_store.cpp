@@ -505,9 +505,9 @@ CrawlRecord JournalStore::Adopt(const QString &source, const QString &journalPat
                     QFile::encodeName(journalPath).constData()) != 0) {
         const QString why = QString::fromLocal8Bit(strerror(errno));
         Remove(part);
-        throw JournalError(JournalError::Kind::Unwritable,
-                           QStringLiteral("The crawl journal \"%1\" cannot be used (%2).")
-                               .arg(journalPath, why));
+        throw JournalError(
+            JournalError::Kind::Unwritable,
+            QStringLiteral("The crawl journal \"%1\" cannot be used (%2).").arg(journalPath, why));
     }
     return record;
 }

@@ -3,6 +3,7 @@
 #include "core/app/settings.h"
 #include "core/crawler/collector.h"
 #include "core/downloader/downloader.h"
+#include "core/journal/crawl_recorder.h"
 #include "core/text/ascii.h"
 #include "core/text/format_count.h"
 #include "ui/main/app_form.h"
@@ -128,7 +129,11 @@ void TAppForm::BitBtn1Click() {
     options.MinimumSpeedSeconds = m_minimumSpeedSeconds;
     m_cutPages.clear();
     m_state.crawlOptions = options;
+    beginJournal();
+    startCollector(false);
+}
 
+void TAppForm::startCollector(bool continuing) {
     setRunCaption(BitBtn1, kStop);
     setRunRowsEnabled(false);
     m_state.stopRequested.clear();
@@ -139,10 +144,12 @@ void TAppForm::BitBtn1Click() {
     const bool recording = DecisionsDock->isVisible();
     Decisions->startRun(recording);
     collector->setRecordDecisions(recording);
+    collector->setContinuing(continuing);
     m_workers.append(collector);
     connect(collector, &QThread::finished, this,
             [this, collector] { MyCollectorThreadTerminate(collector); });
     collector->start();
+    updateCrawlActions();
 }
 
 void TAppForm::TimerTotalUrlsTimer() {
@@ -151,6 +158,8 @@ void TAppForm::TimerTotalUrlsTimer() {
 }
 
 void TAppForm::EndOfRun() {
+    if (m_recorder)
+        m_recorder->capture(m_state); // how the crawl ended, whatever the interval
     TimerTotalUrls->stop();
     TimerTotalUrlsTimer();
     setRunCaption(BitBtn1, kStart);
@@ -178,6 +187,7 @@ void TAppForm::MyCollectorThreadTerminate(TCollector *collector) {
 void TAppForm::threadEnded(QThread *thread, const QString &failure) {
     m_workers.removeOne(thread);
     thread->deleteLater();
+    updateCrawlActions();
     if (!failure.isEmpty() && ShowErrors1->isChecked())
         ShowMessage(this, QMessageBox::Critical, QStringLiteral("ERROR"), failure);
     finishPendingClose();

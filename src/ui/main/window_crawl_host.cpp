@@ -17,7 +17,10 @@
 namespace pellucor {
 
 void WindowCrawlHost::onMainThread(const std::function<void()> &step) {
-    RunOnThreadOf(&m_form, step);
+    RunOnThreadOf(&m_form, [&] {
+        step();
+        m_form.journalStep();
+    });
 }
 
 bool WindowCrawlHost::recursive() {
