@@ -263,6 +263,9 @@ namespace {
 // The options and the position, with the start lines.
 void ReadSetup(SqliteDatabase &db, const QString &path, CrawlOptions &options, CrawlRun &run) {
     const StoredValues values(db, path);
+    if (!values.has("begun"))
+        throw JournalError(JournalError::Kind::NotAJournal,
+                           QStringLiteral("\"%1\" holds no crawl.").arg(path));
     options.FileExtensions = values.text("file_extensions");
     options.IgnoreExtensions = values.text("ignore_extensions");
     options.ConnectionTimeout = int(values.integer("connection_timeout", 0, INT_MAX));

@@ -129,6 +129,9 @@ TAppForm::~TAppForm() {
     m_state.stopRequested.set();
     while (!m_workers.isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The user's last edits of the lists go into the journal before it closes.
+    if (m_recorder)
+        m_recorder->capture(m_state);
     // Tearing the widgets down moves the focus and so changes boxes; nothing of this window
     // may answer any more.
     for (QObject *child : findChildren<QObject *>())

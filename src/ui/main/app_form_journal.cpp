@@ -110,7 +110,7 @@ void TAppForm::updateCrawlActions() {
     OpenCrawl1->setEnabled(idle);
     SaveCrawl1->setEnabled(
         held && !m_journalBroken &&
-        (m_listsAreLastCrawl ? m_recorder && m_state.run.begun : m_lastOutline.has_value()));
+        (m_listsAreLastCrawl ? m_recorder != nullptr : m_lastOutline.has_value()));
 }
 
 void TAppForm::showJournalProblem(const QString &message) {
