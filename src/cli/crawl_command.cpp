@@ -11,6 +11,7 @@
 #include "core/app/defaults.h"
 #include "core/crawler/collector.h"
 #include "core/crawler/crawl_state.h"
+#include "core/crawler/start_text.h"
 #include "core/error.h"
 #include "core/journal/crawl_recorder.h"
 #include "core/journal/journal_store.h"
@@ -175,14 +176,13 @@ CrawlArguments Parse(const QStringList &arguments) {
 
     // The arguments are the lines of the Start URLs box, with the Start button's rules. A
     // journal may hold them instead; whether it does is known once it is opened.
-    QString text = startLines.join(QLatin1String("\r\n"));
-    if (TrimControl(text).isEmpty()) {
+    const QString text = startLines.join(QLatin1String("\r\n"));
+    const StartText start = CheckStartText(text);
+    if (start.empty()) {
         if (parsed.journalPath.isEmpty())
-            throw UsageError(QStringLiteral("Please enter Start URL!"));
+            throw UsageError(start.warning);
     } else {
-        if (!text.startsWith(QLatin1String("http")))
-            text.prepend(QLatin1String("http://"));
-        parsed.inputs.startLines = SplitLines(text);
+        parsed.inputs.startLines = SplitLines(start.prefix + text);
         parsed.crawlOptionsGiven.append(QStringLiteral("the start URLs"));
     }
     CheckOutputs(parsed);

@@ -2,6 +2,7 @@
 // look at (not a test). Run it with the output folder as its argument.
 #include "core/app/app_identity.h"
 #include "core/text/windows1252.h"
+#include "screenshot_main.h"
 #include "ui/auxiliary/about_box.h"
 #include "ui/auxiliary/feedback_form.h"
 #include "ui/auxiliary/limited_text_edit.h"
@@ -9,30 +10,12 @@
 #include "ui/auxiliary/source_form.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
-#include <QPixmap>
-#include <QScreen>
-#include <QTest>
-
-#include <cstdio>
 
 using namespace pellucor;
+using pellucor::test::Save;
 
 namespace {
-
-bool Save(QWidget *window, const QString &path, int settleMs = 300) {
-    QApplication::processEvents();
-    QTest::qWait(settleMs);
-    QPixmap picture = QGuiApplication::platformName() == QLatin1String("offscreen")
-                          ? window->grab()
-                          : window->screen()->grabWindow(
-                                0, window->frameGeometry().x(), window->frameGeometry().y(),
-                                window->frameGeometry().width(), window->frameGeometry().height());
-    const bool saved = picture.save(path);
-    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
-    return saved;
-}
 
 const char kPage[] =
     "<!DOCTYPE html>\r\n"
@@ -57,11 +40,7 @@ const char kPage[] =
 
 } // namespace
 
-int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pellucor"));
-    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(outDir);
+bool TakeScreenshots(const QString &outDir) {
     InitAppIdentity(QCoreApplication::applicationFilePath());
     bool ok = true;
 
@@ -86,5 +65,5 @@ int main(int argc, char *argv[]) {
     TAboutBox about;
     about.show();
     ok = Save(&about, outDir + QStringLiteral("/about-box.png"), 2500) && ok;
-    return ok ? 0 : 1;
+    return ok;
 }

@@ -285,12 +285,12 @@ TEST_F(FeedbackFormTest, ChecksTheTextAndTheAddressBeforeSending) {
     const QString received = QStringLiteral("Success: Your feedback is received.\n\nThank you!");
     struct Case {
         const char *name;
-        QString message;
+        QString message = QStringLiteral("hi");
         QString email;
-        bool like;
+        bool like = false;
         QString box; // the message box shown, "" for none
-        QWidget *(*focus)(TFeedbackForm *);
-        bool sent;
+        QWidget *(*focus)(TFeedbackForm *) = nullptr; // where the focus goes; none: not checked
+        bool sent = false;
     };
     auto memo = [](TFeedbackForm *f) -> QWidget * {
         return f->Memo1;
@@ -298,21 +298,28 @@ TEST_F(FeedbackFormTest, ChecksTheTextAndTheAddressBeforeSending) {
     auto edit = [](TFeedbackForm *f) -> QWidget * {
         return f->Edit1;
     };
-    auto none = [](TFeedbackForm *) -> QWidget * {
-        return nullptr;
-    };
     const Case cases[] = {
-        {"blank text, even with a mood", QStringLiteral(" \n\t \n"), QString(), true, QString(),
-         memo, false},
-        {"no dot after the at sign", QStringLiteral("hi"), QStringLiteral("me@example"), false,
-         invalid, edit, false},
-        {"ends in a hyphen", QStringLiteral("hi"), QStringLiteral("me@example.com-"), false,
-         invalid, edit, false},
-        {"accented letter", QStringLiteral("hi"), QStringLiteral("j\u00F6rg@example.com"), false,
-         invalid, edit, false},
-        {"blank address", QStringLiteral("hi"), QStringLiteral("   "), false, received, none, true},
-        {"plus before the at sign", QStringLiteral("hi"),
-         QStringLiteral(" me+pellucor@mail.example.org "), false, received, none, true},
+        {.name = "blank text, even with a mood",
+         .message = QStringLiteral(" \n\t \n"),
+         .like = true,
+         .focus = memo},
+        {.name = "no dot after the at sign",
+         .email = QStringLiteral("me@example"),
+         .box = invalid,
+         .focus = edit},
+        {.name = "ends in a hyphen",
+         .email = QStringLiteral("me@example.com-"),
+         .box = invalid,
+         .focus = edit},
+        {.name = "accented letter",
+         .email = QStringLiteral("j\u00F6rg@example.com"),
+         .box = invalid,
+         .focus = edit},
+        {.name = "blank address", .email = QStringLiteral("   "), .box = received, .sent = true},
+        {.name = "plus before the at sign",
+         .email = QStringLiteral(" me+pellucor@mail.example.org "),
+         .box = received,
+         .sent = true},
     };
     for (const Case &c : cases) {
         const qsizetype before = posts().size();
@@ -323,7 +330,7 @@ TEST_F(FeedbackFormTest, ChecksTheTextAndTheAddressBeforeSending) {
             QTest::mouseClick(form->Panel4, Qt::LeftButton);
         EXPECT_EQ(send(form), c.box) << c.name;
         EXPECT_EQ(posts().size(), before + (c.sent ? 1 : 0)) << c.name;
-        if (QWidget *expected = form ? c.focus(form) : nullptr) {
+        if (QWidget *expected = form && c.focus ? c.focus(form) : nullptr) {
             EXPECT_EQ(form->focusWidget(), expected) << c.name;
         }
         // Sent: the window closes after the success message.
@@ -498,9 +505,9 @@ TEST_F(AboutBoxTest, HiddenPictureSlidesOutAndBackWithItsGuards) {
     QTest::mouseDClick(box->Image1, Qt::LeftButton);
     EXPECT_TRUE(box->PanelEgg->isVisible());
     EXPECT_TRUE(box->TimerEgg->isActive());
-    QTest::qWait(30);
+    // The slide has begun once the panel has left its place.
+    ASSERT_TRUE(WaitFor([&] { return box->Panel1->x() > 48; }, 5000));
     const int slid = box->Panel1->x();
-    EXPECT_GT(slid, 48);
     // Neither picture's double-click interrupts the slide.
     QTest::mouseDClick(box->Image1, Qt::LeftButton);
     EXPECT_GE(box->Panel1->x(), slid);

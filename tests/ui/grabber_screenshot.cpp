@@ -1,56 +1,24 @@
 // Takes a picture of the URL grabber window for people to look at (not a test): after a grab of
 // a small page served on loopback, with the links in the main window's Start URLs box. Run it
 // under Xvfb (xvfb-run -a grabber_screenshot OUTPUT_FOLDER) to include the window frame.
+#include "screenshot_main.h"
 #include "support/fixture_site.h"
 #include "ui/grabber/url_grabber_form.h"
 #include "ui/main/app_form.h"
+#include "ui_test_support.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTemporaryDir>
-#include <QTest>
-
-#include <cstdio>
 
 using namespace pellucor;
+using pellucor::test::Save;
 
-namespace {
-
-bool Save(QWidget *window, const QString &path) {
-    QApplication::processEvents();
-    QTest::qWait(300);
-    const QRect frame = window->frameGeometry();
-    const QPixmap picture =
-        QGuiApplication::platformName() == QLatin1String("offscreen")
-            ? window->grab()
-            : window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    const bool saved = picture.save(path);
-    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
-    return saved;
-}
-
-} // namespace
-
-int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pellucor"));
-    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(outDir);
-
+bool TakeScreenshots(const QString &outDir) {
     QTemporaryDir home;
-    QDir(home.path()).mkpath(QStringLiteral("program"));
-    QDir(home.path()).mkpath(QStringLiteral("Desktop"));
-    TAppForm form(
-        {QCoreApplication::applicationFilePath(),
-         home.filePath(QStringLiteral("program/pellucor")),
-         {home.filePath(QStringLiteral("config")), home.filePath(QStringLiteral("Desktop"))}});
+    TAppForm form(test::TestStartUpPaths(home));
     form.show();
 
     test::FixtureSite site;
@@ -61,13 +29,10 @@ int main(int argc, char *argv[]) {
     grabber->RadioButton1->setChecked(true);
     form.Memo1->clear();
     grabber->Button1->click();
-    QElapsedTimer timer;
-    timer.start();
-    while (grabber->isRunning() && timer.elapsed() < 20000)
-        QTest::qWait(20);
+    test::WaitFor([&] { return !grabber->isRunning(); });
     grabber->raise();
     grabber->activateWindow();
     bool ok = Save(grabber, outDir + QStringLiteral("/grabber-window.png"));
     ok = Save(&form, outDir + QStringLiteral("/grabber-main-window.png")) && ok;
-    return ok ? 0 : 1;
+    return ok;
 }

@@ -1,4 +1,5 @@
 // The about box's rain, tested on its drop model and the calls it makes on its canvas.
+#include "support/qt_printers.h"
 #include "ui/auxiliary/matrix_rain.h"
 
 #include <QList>
@@ -8,6 +9,13 @@
 #include <gtest/gtest.h>
 
 using namespace pellucor;
+
+namespace pellucor {
+// Found by GoogleTest beside the type, so a failed comparison shows the colour.
+void PrintTo(const RainColor &colour, std::ostream *out) {
+    *out << "RainColor(" << colour.red << ", " << colour.green << ", " << colour.blue << ')';
+}
+} // namespace pellucor
 
 namespace {
 

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QTest>
 
 namespace pellucor::test {
 namespace {
@@ -23,17 +21,6 @@ OpenedUrls::~OpenedUrls() {
 
 void OpenedUrls::open(const QUrl &url) {
     urls.append(url);
-}
-
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 StartUpPaths TestStartUpPaths(const QTemporaryDir &dir) {

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "support/wait_for.h"
 #include "ui/main/app_form.h"
 
 #include <QList>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QUrl>
-
-#include <functional>
 
 namespace pellucor::test {
 
@@ -23,9 +22,6 @@ public:
 public slots:
     void open(const QUrl &url);
 };
-
-// Runs the event loop until condition holds; false when it still does not after timeoutMs.
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 20000);
 
 // Where a window under test takes its folders from: a program folder (settings.ini goes beside
 // the program), a per-user configuration folder and a desktop, all inside dir.

@@ -8,8 +8,10 @@ namespace pellucor {
 
 // Posts fields ("name=value" lines, in order) as application/x-www-form-urlencoded UTF-8 to url
 // and returns the response body as text. timeoutMs is both the connection and the read time-out.
-// https: adds "Connection: close" and returns the body whatever the status; http: a status
-// outside 2xx raises. Any transport failure raises pellucor::Error (core/error.h). No user agent.
+// https: adds "Connection: close", follows redirects to https addresses only and returns the
+// body whatever the status; http: follows none, and a status outside 2xx raises. Any transport
+// failure raises. What is raised is an HttpError (core/net/http_client.h), whose failure()
+// tells a time-out from a refusal like a GET's. No user agent.
 QString PostFormFields(const QString &url, const QStringList &fields, int timeoutMs);
 
 // The form body PostFormFields sends: each line split at its first "=", both sides

@@ -36,12 +36,10 @@ private:
     bool m_added = false;
 };
 
-} // namespace
-
-HttpClient::HttpClient(HttpOptions options) : m_options(std::move(options)) {}
-
-HttpResult HttpClient::get(const QString &url, BodySink &sink) const {
-    HttpTransfer transfer(m_options, url, sink);
+// Drives transfer to its end on a multi handle of its own, on the caller's thread. The multi
+// interface with short polls lets the read time-out and the stop hook act within about 100 ms;
+// the easy interface would check them only once a second.
+HttpResult Drive(HttpTransfer &transfer) {
     if (!transfer.prepare())
         return transfer.result();
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -52,8 +50,6 @@ HttpResult HttpClient::get(const QString &url, BodySink &sink) const {
         return result;
     }
 
-    // The multi interface with short polls lets the read time-out and the stop hook act
-    // within about 100 ms; the easy interface would check them only once a second.
     while (true) {
         bool aborted = false;
         while (HttpTransfer::Clock::now() < transfer.notBefore()) {
@@ -99,6 +95,21 @@ HttpResult HttpClient::get(const QString &url, BodySink &sink) const {
     }
     transfer.rethrowCaught();
     return transfer.result();
+}
+
+} // namespace
+
+HttpClient::HttpClient(HttpOptions options) : m_options(std::move(options)) {}
+
+HttpResult HttpClient::get(const QString &url, BodySink &sink) const {
+    HttpTransfer transfer(m_options, url, sink);
+    return Drive(transfer);
+}
+
+HttpResult HttpClient::post(const QString &url, const HttpPost &post, BodySink &sink) const {
+    HttpTransfer transfer(m_options, url, sink);
+    transfer.setPost(post);
+    return Drive(transfer);
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/error.h"
+
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
 
@@ -64,6 +67,13 @@ struct HttpOptions {
     // headers are in, for servers that refuse HEAD. The last two succeed without any body.
     enum class Method { Get, Head, GetHeaders };
     Method method = Method::Get;
+    // Which redirects are followed; each hop is followed here, announced and counted against
+    // maxRedirects. Never: a redirect is a status that fails like one of 400 and above.
+    enum class Redirects { Follow, SecureOnly, Never };
+    Redirects redirects = Redirects::Follow;
+    // True: the final response is the answer whatever its status, its body included (also a
+    // redirect that is not followed). False: a status of 400 and above fails, body withheld.
+    bool anyStatusAnswers = false;
     int retryAfterMaxSeconds = 0;   // a 429 or 503 asking for at most this pause is asked again,
                                     // once, after it; 0: never
     std::function<bool()> stopHook; // polled during the transfer; true cuts it off
@@ -98,7 +108,25 @@ struct HttpResult {
     bool ok() const { return failure == HttpFailure::None; }
 };
 
-// The one HTTP client of the program: a GET over libcurl with a fresh handle per request, so no
+// What a POST sends: the body as it stands, and header lines ("Name: value") added to libcurl's
+// own; "Name:" with no value leaves out one libcurl would send.
+struct HttpPost {
+    QByteArray body;
+    QByteArrayList headers;
+};
+
+// A failed request raised as an exception, with its kind, so a caller can tell a time-out from a
+// refusal.
+class HttpError : public Error {
+public:
+    HttpError(HttpFailure failure, const QString &message) : Error(message), m_failure(failure) {}
+    HttpFailure failure() const noexcept { return m_failure; }
+
+private:
+    HttpFailure m_failure;
+};
+
+// The one HTTP client of the program: a GET (or a POST) over libcurl with a fresh handle per request, so no
 // connection, cookie or cache outlives it. Redirects are followed here, not by libcurl, so each
 // hop can be announced and counted.
 class HttpClient {
@@ -106,9 +134,14 @@ public:
     explicit HttpClient(HttpOptions options);
 
     // Sends GET url and streams the body of the final response into sink. The bodies of
-    // redirects and of error responses (400 and above) never reach the sink. What a callback
+    // redirects and of error responses (400 and above) never reach the sink, unless
+    // anyStatusAnswers makes them the answer. What a callback
     // (the sink, a hook) raised is raised again here, after the transfer has been cut off.
     HttpResult get(const QString &url, BodySink &sink) const;
+    // Sends post to url the same way; which bodies reach sink is up to the options
+    // (anyStatusAnswers). A redirect of 301, 302 or 303 is followed with a GET, as browsers do;
+    // 307 and 308 send the post again.
+    HttpResult post(const QString &url, const HttpPost &post, BodySink &sink) const;
 
 private:
     HttpOptions m_options;

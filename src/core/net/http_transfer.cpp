@@ -2,6 +2,7 @@
 
 #include "core/net/network_library.h"
 #include "core/net/url_encoding.h"
+#include "core/text/ascii.h"
 
 #include <QDateTime>
 
@@ -26,24 +27,25 @@ template <typename Value> void SetOption(CURL *easy, CURLoption option, Value va
 }
 #define PELLUCOR_SETOPT(easy, option, value) SetOption(easy, option, value, #option)
 
-size_t HeaderCallback(char *buffer, size_t size, size_t count, void *userdata) {
+size_t HeaderCallback(char *buffer, size_t size, size_t count, void *userdata) noexcept {
     return static_cast<HttpTransfer *>(userdata)->onHeader(buffer, size * count);
 }
 
-size_t WriteCallback(char *data, size_t size, size_t count, void *userdata) {
+size_t WriteCallback(char *data, size_t size, size_t count, void *userdata) noexcept {
     return static_cast<HttpTransfer *>(userdata)->onBody(data, size * count);
 }
 
-int ProgressCallback(void *userdata, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+int ProgressCallback(void *userdata, curl_off_t total, curl_off_t now, curl_off_t,
+                     curl_off_t) noexcept {
     return static_cast<HttpTransfer *>(userdata)->onProgress(qint64(total), qint64(now));
 }
 
-int PrereqCallback(void *userdata, char *, char *, int, int) {
+int PrereqCallback(void *userdata, char *, char *, int, int) noexcept {
     static_cast<HttpTransfer *>(userdata)->onConnected();
     return CURL_PREREQFUNC_OK;
 }
 
-CURLcode SslContextCallback(CURL *, void *sslContext, void *userdata) {
+CURLcode SslContextCallback(CURL *, void *sslContext, void *userdata) noexcept {
     return static_cast<HttpTransfer *>(userdata)->onSslContext(sslContext)
                ? CURLE_OK
                : CURLE_SSL_CACERT_BADFILE;
@@ -138,6 +140,16 @@ bool IsRedirectStatus(long status) {
     return status >= 300 && status < 400;
 }
 
+// A redirect of these turns a POST into a GET of the new address, as browsers do.
+bool RedirectAsksForGet(long status) {
+    return status == 301 || status == 302 || status == 303;
+}
+
+QString OptionRefusedMessage(const OptionRefused &refused) {
+    return QStringLiteral("The HTTP library refused the option %1: %2")
+        .arg(QLatin1String(refused.name), QString::fromUtf8(curl_easy_strerror(refused.code)));
+}
+
 } // namespace
 
 struct HttpTransfer::Easy {
@@ -146,6 +158,11 @@ struct HttpTransfer::Easy {
         if (handle)
             curl_easy_cleanup(handle);
     }
+};
+
+struct HttpTransfer::HeaderList {
+    curl_slist *list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
 };
 
 HttpTransfer::HttpTransfer(const HttpOptions &options, const QString &url, BodySink &sink)
@@ -159,6 +176,36 @@ HttpTransfer::~HttpTransfer() = default;
 
 CURL *HttpTransfer::handle() const {
     return m_easy ? m_easy->handle : nullptr;
+}
+
+void HttpTransfer::setPost(const HttpPost &post) {
+    m_posting = true;
+    m_postBody = post.body;
+    m_postHeaderLines = post.headers;
+}
+
+bool HttpTransfer::setPostOptions() {
+    m_postHeaders = std::make_unique<HeaderList>();
+    for (const QByteArray &line : std::as_const(m_postHeaderLines)) {
+        curl_slist *longer = curl_slist_append(m_postHeaders->list, line.constData());
+        if (!longer) {
+            fail(HttpFailure::Other, QStringLiteral("Unable to start an HTTP request"));
+            return false;
+        }
+        m_postHeaders->list = longer;
+    }
+    CURL *e = m_easy->handle;
+    try {
+        PELLUCOR_SETOPT(e, CURLOPT_POST, 1L);
+        PELLUCOR_SETOPT(e, CURLOPT_POSTFIELDS, m_postBody.constData());
+        PELLUCOR_SETOPT(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_postBody.size()));
+        if (m_postHeaders->list)
+            PELLUCOR_SETOPT(e, CURLOPT_HTTPHEADER, m_postHeaders->list);
+    } catch (const OptionRefused &refused) {
+        fail(HttpFailure::Other, OptionRefusedMessage(refused));
+        return false;
+    }
+    return true;
 }
 
 void HttpTransfer::fail(HttpFailure failure, const QString &message) {
@@ -218,11 +265,11 @@ bool HttpTransfer::prepare() {
         PELLUCOR_SETOPT(e, CURLOPT_PREREQFUNCTION, PrereqCallback);
         PELLUCOR_SETOPT(e, CURLOPT_PREREQDATA, this);
     } catch (const OptionRefused &refused) {
-        fail(HttpFailure::Other, QStringLiteral("The HTTP library refused the option %1: %2")
-                                     .arg(QLatin1String(refused.name),
-                                          QString::fromUtf8(curl_easy_strerror(refused.code))));
+        fail(HttpFailure::Other, OptionRefusedMessage(refused));
         return false;
     }
+    if (m_posting && !setPostOptions())
+        return false;
     return startHop();
 }
 
@@ -338,7 +385,7 @@ bool HttpTransfer::hopFinished(int curlCode) {
         fail(HttpFailure::Stopped, QStringLiteral("Transfer stopped."));
         return true;
     }
-    if (m_httpError || (code == CURLE_OK && status >= 400)) {
+    if (m_httpError || (code == CURLE_OK && status >= 400 && !m_options.anyStatusAnswers)) {
         // A server that asks for a short pause is given it, once, when the caller allows it.
         const qint64 wait = RetryAfterSeconds(m_retryAfter);
         if ((status == 429 || status == 503) && !m_retried && wait >= 0 &&
@@ -369,6 +416,21 @@ bool HttpTransfer::hopFinished(int curlCode) {
 
     if (!IsRedirectStatus(status))
         return true;
+    return followRedirect(status);
+}
+
+bool HttpTransfer::redirectIsAnswer() const {
+    return m_options.anyStatusAnswers &&
+           (m_options.redirects == HttpOptions::Redirects::Never || m_location.isEmpty());
+}
+
+bool HttpTransfer::followRedirect(long status) {
+    if (redirectIsAnswer())
+        return true;
+    if (m_options.redirects == HttpOptions::Redirects::Never) {
+        fail(HttpFailure::HttpStatus, StatusMessage(m_statusLine, status));
+        return true;
+    }
     if (m_location.isEmpty()) {
         // Nothing to follow: taking the body as the answer would save a "Moved" page as the
         // file asked for.
@@ -376,15 +438,17 @@ bool HttpTransfer::hopFinished(int curlCode) {
         return true;
     }
     char *location = nullptr;
-    curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
-    const QString target = location ? QString::fromUtf8(location)
-                                    : QString::fromUtf8(m_location);
+    curl_easy_getinfo(m_easy->handle, CURLINFO_REDIRECT_URL, &location);
+    const QString target = location ? QString::fromUtf8(location) : QString::fromUtf8(m_location);
     if (++m_redirects > m_options.maxRedirects) {
         fail(HttpFailure::TooManyRedirects,
-             QStringLiteral("Maximum number of redirects exceeded (%1).").arg(m_options.maxRedirects));
+             QStringLiteral("Maximum number of redirects exceeded (%1).")
+                 .arg(m_options.maxRedirects));
         return true;
     }
-    if (!IsHttpUrl(target)) {
+    const bool secureOnly = m_options.redirects == HttpOptions::Redirects::SecureOnly;
+    if (!IsHttpUrl(target) ||
+        (secureOnly && !StartsWithAsciiNoCase(target, QStringLiteral("https://")))) {
         fail(HttpFailure::InvalidUrl,
              QStringLiteral("Redirect to an unsupported address: %1").arg(target));
         return true;
@@ -400,6 +464,14 @@ bool HttpTransfer::hopFinished(int curlCode) {
     if (stopWanted()) {
         fail(HttpFailure::Stopped, QStringLiteral("Transfer stopped."));
         return true;
+    }
+    if (m_posting && RedirectAsksForGet(status)) {
+        const CURLcode code = curl_easy_setopt(m_easy->handle, CURLOPT_HTTPGET, 1L);
+        if (code != CURLE_OK) {
+            fail(HttpFailure::Other, OptionRefusedMessage({"CURLOPT_HTTPGET", code}));
+            return true;
+        }
+        m_posting = false;
     }
     m_current = target;
     m_notBefore = Clock::now();
@@ -442,15 +514,16 @@ size_t HttpTransfer::onBody(const char *data, size_t length) noexcept {
         m_lastActivity = Clock::now();
         long status = 0;
         curl_easy_getinfo(m_easy->handle, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 400) {
-            // The body of an error response is of no use to any caller: end the transfer now.
+        if (status >= 400 && !m_options.anyStatusAnswers) {
+            // The body of an error response is of no use to this caller: end the transfer now.
             m_httpError = true;
             return CURL_WRITEFUNC_ERROR;
         }
         // The body of a redirect is never part of what the caller gets: the one it leads to
-        // is, or none when it leads nowhere. Decided from the status alone: libcurl fills in
-        // its redirect address only once the response is complete.
-        if (IsRedirectStatus(status)) {
+        // is, or none when it leads nowhere. Decided from the status and the Location header
+        // (all headers come before the body): libcurl fills in its redirect address only once
+        // the response is complete.
+        if (IsRedirectStatus(status) && !redirectIsAnswer()) {
             m_speedWindowBytes += qint64(length);
             return length;
         }

@@ -15,10 +15,10 @@ typedef void CURLM;
 
 namespace pellucor {
 
-// One GET with all its hops (redirects, one polite retry), on an easy handle that a multi
-// handle drives. HttpClient drives one at a time; FetchPool drives several on one connection
-// cache. The transfer owns everything its easy handle points at, so nothing libcurl holds on to
-// dies before the handle.
+// One request (a GET, or a POST after setPost) with all its hops (redirects, one polite retry),
+// on an easy handle that a multi handle drives. HttpClient drives one at a time; FetchPool
+// drives several on one connection cache. The transfer owns everything its easy handle points at,
+// so nothing libcurl holds on to dies before the handle.
 class HttpTransfer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -28,6 +28,8 @@ public:
     HttpTransfer(const HttpTransfer &) = delete;
     HttpTransfer &operator=(const HttpTransfer &) = delete;
 
+    // Makes the transfer a POST of post; before prepare().
+    void setPost(const HttpPost &post);
     // Prepares the first hop. False when the request cannot be made at all; result() says why.
     bool prepare();
     CURL *handle() const;
@@ -58,6 +60,10 @@ public:
 
 private:
     struct Easy;
+    struct HeaderList;
+    bool setPostOptions();
+    bool followRedirect(long status);
+    bool redirectIsAnswer() const;
     bool startHop();
     bool stopWanted();
     void fail(HttpFailure failure, const QString &message);
@@ -70,6 +76,10 @@ private:
     QByteArray m_agent;
     QByteArray m_caFile;
     QString m_caFileName;
+    bool m_posting = false;
+    QByteArray m_postBody;
+    QByteArrayList m_postHeaderLines;
+    std::unique_ptr<HeaderList> m_postHeaders;
     char m_errorBuffer[256] = {};
     HttpResult m_result;
     std::exception_ptr m_caught;

@@ -39,4 +39,13 @@ QByteArray EncodeUrlForRequest(const QString &url) {
     return encoded;
 }
 
+QUrl WebAddressToOpen(const QString &address) {
+    if (!IsHttpUrl(address))
+        return {};
+    const QUrl url = QUrl::fromEncoded(EncodeUrlForRequest(address), QUrl::TolerantMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    return url;
+}
+
 } // namespace pellucor

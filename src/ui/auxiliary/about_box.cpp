@@ -2,6 +2,7 @@
 
 #include "core/app/app_identity.h"
 #include "core/app/maker_site.h"
+#include "core/net/url_encoding.h"
 #include "ui/auxiliary/auxiliary_resources.h"
 #include "ui/auxiliary/svg_pixmap.h"
 #include "ui/main/message_box.h"
@@ -39,7 +40,7 @@ const char kButtonStyle[] =
     "QPushButton:pressed { background-color: #3a3a3a; }";
 
 void OpenWebPage(const QString &address) {
-    QDesktopServices::openUrl(QUrl(address)); // the result is not examined
+    QDesktopServices::openUrl(WebAddressToOpen(address)); // the result is not examined
 }
 
 QFont RainFont() {

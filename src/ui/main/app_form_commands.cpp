@@ -28,10 +28,8 @@ namespace {
 // Opening an entry of a list is for web pages only: a crafted entry must not open a program
 // or a local file.
 void OpenWebAddress(const QString &address) {
-    // Entries are taken from pages as written: encode what a URL cannot carry, as requests do.
-    const QUrl url = QUrl::fromEncoded(EncodeUrlForRequest(address), QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+    const QUrl url = WebAddressToOpen(address);
+    if (url.isValid())
         QDesktopServices::openUrl(url);
 }
 

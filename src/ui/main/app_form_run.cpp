@@ -2,6 +2,7 @@
 // their termination handlers.
 #include "core/app/settings.h"
 #include "core/crawler/collector.h"
+#include "core/crawler/start_text.h"
 #include "core/downloader/downloader.h"
 #include "core/journal/crawl_recorder.h"
 #include "core/text/ascii.h"
@@ -76,17 +77,17 @@ void TAppForm::BitBtn1Click() {
     if (caption != kStart)
         return;
 
-    if (TrimControl(Memo1->toPlainText()).isEmpty()) {
-        ShowMessage(this, QMessageBox::Warning, QStringLiteral("Warning"),
-                    QStringLiteral("Please enter Start URL!"));
+    const StartText start = CheckStartText(Memo1->toPlainText());
+    if (start.empty()) {
+        ShowMessage(this, QMessageBox::Warning, QStringLiteral("Warning"), start.warning);
         Memo1->setFocus();
         return;
     }
-    if (!Memo1->toPlainText().startsWith(QLatin1String("http"))) {
+    if (!start.prefix.isEmpty()) {
         // Only the first line gets the scheme; the change is stored like any edit.
         QTextCursor cursor(Memo1->document());
         cursor.movePosition(QTextCursor::Start);
-        cursor.insertText(QStringLiteral("http://"));
+        cursor.insertText(start.prefix);
     }
 
     m_urlModel->setItemCount(0);

@@ -1,5 +1,6 @@
 #include "ui/main/start_urls_drop.h"
 
+#include "core/net/url_encoding.h"
 #include "ui/grabber/start_urls_appender.h"
 #include "ui/main/app_form.h"
 
@@ -23,6 +24,8 @@ QStringList UrlsInText(const QString &text) {
         // Punctuation of the sentence around an address is not part of it.
         while (!url.isEmpty() && QStringLiteral(".,;:!?)]}").contains(url.back()))
             url.chop(1);
+        if (!WebAddressToOpen(url).isValid())
+            continue;
         if (!seen.contains(url)) {
             seen.insert(url);
             urls.append(url);
@@ -37,9 +40,9 @@ QStringList UrlsInDroppedData(const QMimeData *data) {
     QStringList urls;
     if (data->hasUrls()) {
         for (const QUrl &url : data->urls()) {
-            const QString scheme = url.scheme().toLower();
-            if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-                urls.append(url.toString());
+            const QString address = url.toString();
+            if (WebAddressToOpen(address).isValid())
+                urls.append(address);
         }
     }
     if (urls.isEmpty() && data->hasText())

@@ -41,17 +41,6 @@ constexpr int kClientHeight = 68;
 constexpr int kScreenMargin = 5;
 constexpr int kAnimationMs = 100;
 
-QUrl WebUrl(const QString &address) {
-    if (!IsHttpUrl(address))
-        return QUrl();
-    const QUrl url = QUrl::fromEncoded(EncodeUrlForRequest(address), QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return QUrl();
-    return url;
-}
-
 QWidget *BarePanel(QWidget *parent) {
     auto *panel = new QWidget(parent);
     panel->setAutoFillBackground(false);
@@ -163,7 +152,7 @@ TNewVer::TNewVer(const QString &productName, const QString &latestVersion,
 }
 
 QString TNewVer::linkAddress() const {
-    return WebUrl(m_downloadUrl).isValid() ? m_downloadUrl : MakerHomeUrl();
+    return WebAddressToOpen(m_downloadUrl).isValid() ? m_downloadUrl : MakerHomeUrl();
 }
 
 QRect TNewVer::collapsedGeometry() const {
@@ -218,8 +207,7 @@ void TNewVer::TimerLinkTimer() {
 
 void TNewVer::Label2Click() {
     // Whatever becomes of the address, the popup has done its work.
-    QDesktopServices::openUrl(
-        QUrl::fromEncoded(EncodeUrlForRequest(linkAddress()), QUrl::TolerantMode));
+    QDesktopServices::openUrl(WebAddressToOpen(linkAddress()));
     close();
 }
 

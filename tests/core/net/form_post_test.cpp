@@ -180,3 +180,123 @@ TEST_F(FormPost, HttpsVerifiesTheServerAgainstTheTrustedRoots) {
     EXPECT_NE(RaisedBy(server.url(QStringLiteral("/form"))), QStringLiteral("(returned)"));
     EXPECT_EQ(server.hits(QStringLiteral("/form")), 1);
 }
+
+namespace {
+
+// The kind of failure PostFormFields raised, or None with "(returned)" when it did not raise.
+struct Raised {
+    HttpFailure failure = HttpFailure::None;
+    QString message = QStringLiteral("(returned)");
+};
+
+Raised RaisedKind(const QString &url, int timeoutMs = kTimeoutMs) {
+    try {
+        PostFormFields(url, {QStringLiteral("cmd=check")}, timeoutMs);
+    } catch (const HttpError &error) {
+        return {error.failure(), error.message()};
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(FormPost, EachFailureCarriesTheKindAGetWouldHave) {
+    QString refusedUrl;
+    {
+        TestServer gone;
+        refusedUrl = gone.url(QStringLiteral("/form"));
+    }
+    pellucor::test::ClosingServer closing;
+    pellucor::test::StalledListener stalled;
+    TestServer slow(TestServer::Scheme::Https);
+    slow.delayed(QStringLiteral("/slow"), 5000, "late");
+    TestServer plain;
+    formRoute(plain, QStringLiteral("/missing"), 404, "no such form");
+    TestServer huge(TestServer::Scheme::Https);
+    huge.bytes(QStringLiteral("/huge"), QByteArray(5 * 1024 * 1024, 'x'),
+               QStringLiteral("text/plain"));
+
+    struct Case {
+        const char *name;
+        QString url;
+        HttpFailure failure;
+        int timeoutMs = kTimeoutMs;
+    };
+    const Case cases[] = {
+        {.name = "refused", .url = refusedUrl, .failure = HttpFailure::Connect},
+        {.name = "connection never completes",
+         .url = stalled.url(),
+         .failure = HttpFailure::Connect,
+         .timeoutMs = 300},
+        {.name = "closed without an answer",
+         .url = closing.url(),
+         .failure = HttpFailure::ClosedGracefully},
+        {.name = "answer slower than the time-out",
+         .url = slow.url(QStringLiteral("/slow")),
+         .failure = HttpFailure::ReadTimeout,
+         .timeoutMs = 1500},
+        {.name = "plain error status",
+         .url = plain.url(QStringLiteral("/missing")),
+         .failure = HttpFailure::HttpStatus},
+        {.name = "answer past the cap",
+         .url = huge.url(QStringLiteral("/huge")),
+         .failure = HttpFailure::Write},
+        {.name = "not http",
+         .url = QStringLiteral("ftp://127.0.0.1/form"),
+         .failure = HttpFailure::InvalidUrl},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Raised raised = RaisedKind(c.url, c.timeoutMs);
+        EXPECT_EQ(raised.failure, c.failure) << raised.message.toStdString();
+        EXPECT_FALSE(raised.message.isEmpty());
+    }
+
+    // A server the trusted roots do not vouch for.
+    TestServer untrusted(TestServer::Scheme::Https);
+    formRoute(untrusted, QStringLiteral("/form"), 200, "fine");
+    NetSettings::setExtraCaFile(QString());
+    EXPECT_EQ(RaisedKind(untrusted.url(QStringLiteral("/form"))).failure, HttpFailure::Tls);
+}
+
+TEST_F(FormPost, HttpsFollowsRedirectsToHttpsOnlyAndPlainHttpFollowsNone) {
+    // Where a redirect of each status leads a secure post: 301, 302 and 303 on to a GET,
+    // 307 and 308 on to the same post again.
+    struct Case {
+        int status;
+        std::string method;
+    };
+    const Case cases[] = {{301, "GET"}, {302, "GET"}, {303, "GET"}, {307, "POST"}, {308, "POST"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        TestServer server(TestServer::Scheme::Https);
+        server.redirect(QStringLiteral("/moved"), server.url(QStringLiteral("/form")), c.status);
+        formRoute(server, QStringLiteral("/form"), 200, "arrived");
+        EXPECT_EQ(PostFormFields(server.url(QStringLiteral("/moved")), {QStringLiteral("name=x y")},
+                                 kTimeoutMs),
+                  QStringLiteral("arrived"));
+        const SeenPost post = seen();
+        EXPECT_EQ(post.method, c.method);
+        EXPECT_EQ(post.body, c.method == "POST" ? "name=x+y" : "");
+    }
+
+    // Never down to plain HTTP, and never a redirect of a plain post.
+    TestServer plainTarget;
+    formRoute(plainTarget, QStringLiteral("/form"), 200, "must not be reached");
+    TestServer secure(TestServer::Scheme::Https);
+    secure.redirect(QStringLiteral("/down"), plainTarget.url(QStringLiteral("/form")), 302);
+    EXPECT_EQ(RaisedKind(secure.url(QStringLiteral("/down"))).failure, HttpFailure::InvalidUrl);
+    TestServer plain;
+    plain.redirect(QStringLiteral("/moved"), plainTarget.url(QStringLiteral("/form")), 307);
+    EXPECT_EQ(RaisedKind(plain.url(QStringLiteral("/moved"))).failure, HttpFailure::HttpStatus);
+    EXPECT_EQ(plainTarget.hits(QStringLiteral("/form")), 0);
+
+    // A secure redirect that names no new address is an answer like any other.
+    secure.route(QStringLiteral("/nowhere"),
+                 [](const httplib::Request &, httplib::Response &response) {
+                     response.status = 302;
+                     response.set_content("moved, but not saying where", "text/plain");
+                 });
+    EXPECT_EQ(PostFormFields(secure.url(QStringLiteral("/nowhere")), {}, kTimeoutMs),
+              QStringLiteral("moved, but not saying where"));
+}

@@ -402,17 +402,24 @@ TEST(HostileServer, ALyingContentLengthGivesWhatWasPromisedOrFails) {
     struct Case {
         const char *name;
         int promised;
-        int sent;
-        bool holdOpen;
-        HttpFailure failure;
+        int sent = 100;
+        bool holdOpen = false; // the server keeps the connection open after what it sent
+        HttpFailure failure = HttpFailure::None;
         int kept; // body bytes the caller gets
     };
     const Case cases[] = {
         // The length decides where the body ends; the rest is never taken as page text.
-        {"shorter than the body", 10, 100, false, HttpFailure::None, 10},
-        {"shorter, connection left open", 10, 100, true, HttpFailure::None, 10},
-        {"longer, then closed", 1000, 100, false, HttpFailure::Other, 100},
-        {"longer, then silent", 1000, 100, true, HttpFailure::ReadTimeout, 100},
+        {.name = "shorter than the body", .promised = 10, .kept = 10},
+        {.name = "shorter, connection left open", .promised = 10, .holdOpen = true, .kept = 10},
+        {.name = "longer, then closed",
+         .promised = 1000,
+         .failure = HttpFailure::Other,
+         .kept = 100},
+        {.name = "longer, then silent",
+         .promised = 1000,
+         .holdOpen = true,
+         .failure = HttpFailure::ReadTimeout,
+         .kept = 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
