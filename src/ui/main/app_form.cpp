@@ -596,17 +596,7 @@ void TAppForm::loadSettings() {
         Memo1->setPlainText(options.startUrl);
     CheckBox1->setChecked(options.showOptions);
     showOptionRows(options.showOptions);
-    switch (options.scope) {
-    case ScopeMode::DomainNameOnly:
-        RadioButton1->setChecked(true);
-        break;
-    case ScopeMode::SubdomainNameOnly:
-        RadioButton2->setChecked(true);
-        break;
-    case ScopeMode::AllDomainNames:
-        RadioButton3->setChecked(true);
-        break;
-    }
+    setScopeMode(options.scope);
     CheckBoxRecursive->setChecked(options.recursive);
     Edit3->setText(options.connectionTimeout);
     Edit4->setText(options.responseTimeout);
@@ -674,6 +664,20 @@ QString TAppForm::startUrlsText() const {
 QString TAppForm::ignoreUrlsText() const {
     QString text = MemoIgnore->toPlainText();
     return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+void TAppForm::setScopeMode(ScopeMode scope) {
+    switch (scope) {
+    case ScopeMode::DomainNameOnly:
+        RadioButton1->setChecked(true);
+        break;
+    case ScopeMode::SubdomainNameOnly:
+        RadioButton2->setChecked(true);
+        break;
+    case ScopeMode::AllDomainNames:
+        RadioButton3->setChecked(true);
+        break;
+    }
 }
 
 ScopeMode TAppForm::scopeMode() const {

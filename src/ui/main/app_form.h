@@ -254,6 +254,7 @@ private:
     void keepJournal();            // the shown crawl's, read from the journal
     void setRecorder(std::unique_ptr<CrawlRecorder> recorder);
     void showCrawl(const CrawlRecord &record);
+    bool showLastCrawl(); // read and shown, or said why not
     void putCrawlOptions();        // the shown crawl's options into the controls
     void showJournalProblem(const QString &message);
     void journalStep(); // after each of the crawl's steps
@@ -272,6 +273,7 @@ private:
     QStringList exportLines(bool urlList) const;
     void exportList(bool urlList);
     ScopeMode scopeMode() const;
+    void setScopeMode(ScopeMode scope);
 
     CrawlState m_state;
     std::unique_ptr<Settings> m_settings;

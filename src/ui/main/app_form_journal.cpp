@@ -193,17 +193,7 @@ void TAppForm::putCrawlOptions() {
     MemoIgnore->setPlainText(
         QString(run.ignoreUrlsText).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     CheckBoxRecursive->setChecked(run.recursive);
-    switch (run.scope) {
-    case ScopeMode::DomainNameOnly:
-        RadioButton1->setChecked(true);
-        break;
-    case ScopeMode::SubdomainNameOnly:
-        RadioButton2->setChecked(true);
-        break;
-    case ScopeMode::AllDomainNames:
-        RadioButton3->setChecked(true);
-        break;
-    }
+    setScopeMode(run.scope);
     SpinEdit2->setLimitedValue(run.fileLimit);
     SpinConnections->setLimitedValue(options.Connections);
     Edit3->setText(QString::number(options.ConnectionTimeout));
@@ -211,20 +201,22 @@ void TAppForm::putCrawlOptions() {
     ComboBox1->setCurrentText(options.Agent);
 }
 
-void TAppForm::ContinueCrawl1Click() {
-    if (isRunning())
-        return;
-    if (!m_listsAreLastCrawl) {
-        CrawlRecord record;
-        try {
-            record = m_lastCrawl->read();
-        } catch (const JournalError &error) {
-            showException(error.message());
-            return;
-        }
-        showCrawl(record);
-        keepJournal();
+bool TAppForm::showLastCrawl() {
+    CrawlRecord record;
+    try {
+        record = m_lastCrawl->read();
+    } catch (const JournalError &error) {
+        showException(error.message());
+        return false;
     }
+    showCrawl(record);
+    keepJournal();
+    return true;
+}
+
+void TAppForm::ContinueCrawl1Click() {
+    if (isRunning() || (!m_listsAreLastCrawl && !showLastCrawl()))
+        return;
     if (!m_state.run.canContinue()) {
         updateCrawlActions();
         return;
@@ -238,17 +230,8 @@ void TAppForm::ContinueCrawl1Click() {
 }
 
 void TAppForm::ReopenLastCrawl1Click() {
-    if (isRunning() || m_listsAreLastCrawl)
+    if (isRunning() || m_listsAreLastCrawl || !showLastCrawl())
         return;
-    CrawlRecord record;
-    try {
-        record = m_lastCrawl->read();
-    } catch (const JournalError &error) {
-        showException(error.message());
-        return;
-    }
-    showCrawl(record);
-    keepJournal();
     updateCrawlActions();
 }
 
