@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
 # Times a whole crawl with pellucor-cli, Wget and Wget2, each fetching every page of a site and
-# none of its files, and prints the wall time and peak memory of each side by side with their
-# ratios to pellucor-cli's:
+# none of its files, and prints the wall time, CPU time and peak memory of each side by side
+# with their ratios to pellucor-cli's:
 #   1. a generated site of 2,000 pages on loopback whose every response waits 20 ms
 #      (bench/site_server.py), files linked as pdf, zip, png, js and css;
-#   2. the Python 3.11 HTML documentation (package python3.11-doc) served by
-#      "python3 -m http.server" on loopback, with the file extensions "png js css txt".
+#   2. the same site with a slow tail: every response waits 5 ms, but every 100th page 1 s;
+#      pellucor-cli with 4 and with 16 connections beside Wget2 with as many threads;
+#   3. the Python 3.11 HTML documentation (package python3.11-doc) served by
+#      "python3 -m http.server" on loopback, with the file extensions "png js css txt", also
+#      with 8 connections (that server's listen queue holds 5);
+#   4. one huge page of about 60 MiB, nothing but links, and one of plain text: the peak
+#      memory of one page's scan.
 # Wget uses its one connection, Wget2 its default threads. When pellucor-cli has the option
 # --connections, it also crawls with --connections 1, and its File List and URL List must then
 # be the same as with the default; likewise with --journal, whose cost (the median of
 # JOURNAL_RUNS alternating runs with and without, default 3) and bytes per URL List entry are
-# noted. Installs what it lacks with apt-get; builds nothing: run
-# scripts/build.sh (or point PELLUCOR_CLI at a pellucor-cli) first.
+# noted. A last table sets each goal beside what was measured. Installs what it lacks with
+# apt-get; builds nothing: run scripts/build.sh (or point PELLUCOR_CLI at a pellucor-cli) first.
 #
 # Usage: bench/crawl_bench.sh [BUILD_DIR]       (default: build/)
 # Environment: PELLUCOR_CLI (the binary), PAGES (generated pages, default 2000), DELAY_MS
-#              (default 20), TIME_LIMIT (seconds one crawl may take, default 1800).
+#              (default 20), TIME_LIMIT (seconds one crawl may take, default 1800), BIG_MIB
+#              (the huge pages' size, default 60), SITES (which of generated, slow-tail,
+#              python-docs, huge-page to run; default all).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,6 +31,8 @@ cli="${PELLUCOR_CLI:-$build/src/cli/pellucor-cli}"
 pages="${PAGES:-2000}"
 delay_ms="${DELAY_MS:-20}"
 time_limit="${TIME_LIMIT:-1800}"
+big_mib="${BIG_MIB:-60}"
+sites="${SITES:-generated slow-tail python-docs huge-page}"
 docs=/usr/share/doc/python3.11/html
 
 if [ ! -x "$cli" ]; then
@@ -135,13 +144,16 @@ crawl() {
     cmd=("$build/bench/window_crawl_bench" "$url" "$exts" "$default_ignore $exts")
     ;;
   wget) cmd=(wget -q -r -l 0 -np -nd --delete-after -R "$reject" -P "$out" "$url") ;;
-  wget2) cmd=(wget2 -q -r -l 0 -np -nd --delete-after -R "$reject" --robots=off -P "$out" "$url") ;;
+  wget2*) cmd=(wget2 -q -r -l 0 -np -nd --delete-after -R "$reject" --robots=off -P "$out" "$@"
+    "$url") ;;
   esac
   local status=0
-  /usr/bin/time -f "%e %M" -o "$work/time" timeout "$time_limit" "${cmd[@]}" \
+  /usr/bin/time -f "%e %M %U %S" -o "$work/time" timeout "$time_limit" "${cmd[@]}" \
     >/dev/null 2>"$work/stderr" || status=$?
-  local wall rss_kib
-  read -r wall rss_kib < <(tail -1 "$work/time")
+  local wall rss_kib user sys
+  read -r wall rss_kib user sys < <(tail -1 "$work/time")
+  local cpu
+  cpu="$(python3 -c "print('%.2f' % ($user + $sys))")"
   local requests="-"
   if [[ "$stats_url" == log:* ]]; then
     log_counts "$exts"
@@ -161,22 +173,23 @@ crawl() {
   if [[ "$tool" == pellucor-cli* ]] && [ -f "$out/urls.txt" ]; then
     lists="$(($(wc -l <"$out/urls.txt")))/$(($(wc -l <"$out/files.txt")))"
   fi
-  echo "$site|$tool|$wall|$rss_kib|$requests|$lists|$check" >>"$results"
-  echo "  $site $tool: ${wall} s, $((rss_kib / 1024)) MiB, requests $requests, lists $lists, $check" >&2
+  echo "$site|$tool|$wall|$rss_kib|$requests|$lists|$check|$cpu" >>"$results"
+  echo "  $site $tool: ${wall} s, CPU $cpu s, $((rss_kib / 1024)) MiB, requests $requests, lists $lists, $check" >&2
 }
 
-# The CLI's lists with --connections 1 must equal those with the default.
+# compare_lists SITE [OTHER]: the CLI's lists with OTHER (default: --connections 1) must equal
+# those with the default.
 compare_lists() {
-  local site="$1"
-  local one="$work/out/$site/pellucor-cli --connections 1" default="$work/out/$site/pellucor-cli"
+  local site="$1" other="${2:---connections 1}"
+  local one="$work/out/$site/pellucor-cli $other" default="$work/out/$site/pellucor-cli"
   local list name
   for list in urls files; do
     name=URL
     [ "$list" = files ] && name=File
     if cmp -s "$one/$list.txt" "$default/$list.txt"; then
-      echo "$site: the $name List is the same with --connections 1 and with the default" >>"$notes"
+      echo "$site: the $name List is the same with $other and with the default" >>"$notes"
     else
-      echo "$site: the $name List DIFFERS between --connections 1 and the default" >>"$notes"
+      echo "$site: the $name List DIFFERS between $other and the default" >>"$notes"
     fi
   done
 }
@@ -217,12 +230,14 @@ journal_cost() {
       if [ "$kind" = plain ]; then plain+=("$(tail -1 "$work/time")"); else kept+=("$(tail -1 "$work/time")"); fi
     done
   done
-  python3 - "$site" "${plain[*]}" "${kept[*]}" >>"$notes" <<'PY'
+  python3 - "$site" "${plain[*]}" "${kept[*]}" "$work/journal_costs" >>"$notes" <<'PY'
 import statistics, sys
 site, plain, kept = sys.argv[1], [float(x) for x in sys.argv[2].split()], [float(x) for x in sys.argv[3].split()]
 a, b = statistics.median(plain), statistics.median(kept)
 print("%s: journal cost over %d alternating runs each: median %.2f s without, %.2f s with (%+.1f%%)"
       % (site, len(plain), a, b, 100 * (b - a) / a))
+with open(sys.argv[4], "a") as costs:
+    print(site, a, b, file=costs)
 PY
 }
 
@@ -249,52 +264,142 @@ if ((!has_connections)); then
   echo "pellucor-cli has no --connections option yet: the comparison of its lists with one connection and with the default is skipped." >>"$notes"
 fi
 
+wants() { [[ " $sites " == *" $1 "* ]]; }
+
+# start_site_server ARGS...: bench/site_server.py on a port of its own; sets port.
+start_site_server() {
+  rm -f "$work/port"
+  python3 "$root/bench/site_server.py" "$@" "$work/port" &
+  server_pid=$!
+  for _ in $(seq 600); do [ -s "$work/port" ] && break; sleep 0.1; done
+  port="$(cat "$work/port")"
+  wait_for_port 127.0.0.1 "$port"
+  wget -q -O /dev/null "http://127.0.0.1:$port/_stats" # starts the counts at zero
+}
+
 # 1. The generated site.
-echo "Generated site: $pages pages, ${delay_ms} ms per response" >&2
-python3 "$root/bench/site_server.py" "$pages" "$work/port" "$delay_ms" &
-server_pid=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-port="$(cat "$work/port")"
-wait_for_port 127.0.0.1 "$port"
-wget -q -O /dev/null "http://127.0.0.1:$port/_stats" # starts the counts at zero
-run_site generated "http://127.0.0.1:$port/" "pdf zip png js css" "http://127.0.0.1:$port/_stats"
-if ((has_journal)); then
-  journal_cost generated "http://127.0.0.1:$port/" "pdf zip png js css"
+if wants generated; then
+  echo "Generated site: $pages pages, ${delay_ms} ms per response" >&2
+  start_site_server "$pages" --delay-ms "$delay_ms"
+  run_site generated "http://127.0.0.1:$port/" "pdf zip png js css" "http://127.0.0.1:$port/_stats"
+  if ((has_journal)); then
+    journal_cost generated "http://127.0.0.1:$port/" "pdf zip png js css"
+  fi
+  stop_server
 fi
-stop_server
 
-# 2. The Python documentation.
-echo "Python 3.11 documentation from $docs" >&2
-port="$(free_port)"
-: >"$work/docs.log"
-python3 -m http.server --bind 127.0.0.1 --directory "$docs" "$port" >/dev/null 2>>"$work/docs.log" &
-server_pid=$!
-wait_for_port 127.0.0.1 "$port"
-log_counts ""
-run_site python-docs "http://127.0.0.1:$port/" "png js css txt" "log:$work/docs.log"
-stop_server
+# 2. The slow tail: pellucor-cli and Wget2 at equal numbers of connections.
+if wants slow-tail; then
+  echo "Slow-tail site: $pages pages, 5 ms per response, every 100th page 1 s" >&2
+  start_site_server "$pages" --delay-ms 5 --slow-every 100 --slow-ms 1000
+  url="http://127.0.0.1:$port/"
+  stats="http://127.0.0.1:$port/_stats"
+  exts="pdf zip png js css"
+  crawl slow-tail pellucor-cli "$url" "$exts" "$stats"
+  for n in 4 16; do
+    crawl slow-tail "pellucor-cli --connections $n" "$url" "$exts" "$stats" --connections "$n"
+    compare_lists slow-tail "--connections $n"
+    crawl slow-tail "wget2 --max-threads $n" "$url" "$exts" "$stats" --max-threads "$n"
+  done
+  stop_server
+fi
 
-python3 - "$results" "$pages" "$delay_ms" <<'PY'
+# 3. The Python documentation.
+if wants python-docs; then
+  echo "Python 3.11 documentation from $docs" >&2
+  port="$(free_port)"
+  : >"$work/docs.log"
+  python3 -m http.server --bind 127.0.0.1 --directory "$docs" "$port" >/dev/null 2>>"$work/docs.log" &
+  server_pid=$!
+  wait_for_port 127.0.0.1 "$port"
+  log_counts ""
+  run_site python-docs "http://127.0.0.1:$port/" "png js css txt" "log:$work/docs.log"
+  if ((has_connections)); then
+    crawl python-docs "pellucor-cli --connections 8" "http://127.0.0.1:$port/" "png js css txt" \
+      "log:$work/docs.log" --connections 8
+    compare_lists python-docs "--connections 8"
+  fi
+  stop_server
+fi
+
+# 4. One huge page: the peak memory of its scan.
+if wants huge-page; then
+  echo "Huge pages of about $big_mib MiB" >&2
+  start_site_server 1 --delay-ms 0 --big-mib "$big_mib"
+  wget -q -O /dev/null "http://127.0.0.1:$port/big/links.html" # made once, before the timing
+  wget -q -O /dev/null "http://127.0.0.1:$port/big/text.html"
+  for page in links text; do
+    crawl huge-page "pellucor-cli $page" "http://127.0.0.1:$port/big/$page.html" pdf "" \
+      --max-page-size $(((big_mib + 4) * 1024 * 1024))
+  done
+  stop_server
+fi
+
+touch "$work/journal_costs"
+python3 - "$results" "$pages" "$delay_ms" "$big_mib" "$work/journal_costs" <<'PY'
 import sys
-path, pages, delay = sys.argv[1], sys.argv[2], sys.argv[3]
+path, pages, delay, big_mib = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 rows = [line.rstrip("\n").split("|") for line in open(path)]
-labels = {"generated": "generated, %s pages, %s ms" % (pages, delay), "python-docs": "Python 3.11 docs"}
+labels = {"generated": "generated, %s pages, %s ms" % (pages, delay),
+          "slow-tail": "slow tail, %s pages" % pages,
+          "python-docs": "Python 3.11 docs",
+          "huge-page": "one page of %d MiB" % big_mib}
 print()
-print("%-28s %-28s %9s %9s %8s %8s  %-16s %-14s %s" % (
-    "site", "tool", "wall (s)", "peak MiB", "time x", "memory x", "requests p/f/o", "URLs/files", "check"))
-for site in ("generated", "python-docs"):
+print("%-28s %-30s %9s %8s %9s %8s %8s  %-16s %-14s %s" % (
+    "site", "tool", "wall (s)", "CPU (s)", "peak MiB", "time x", "memory x", "requests p/f/o",
+    "URLs/files", "check"))
+for site in labels:
     mine = [r for r in rows if r[0] == site and r[1] == "pellucor-cli"]
     base = (float(mine[0][2]), int(mine[0][3])) if mine else None
     for r in (r for r in rows if r[0] == site):
         wall, rss = float(r[2]), int(r[3])
         ratio_t = "%.3g" % (wall / base[0]) if base and base[0] > 0 else "-"
         ratio_m = "%.3g" % (rss / base[1]) if base and base[1] > 0 else "-"
-        print("%-28s %-28s %9.2f %9.1f %8s %8s  %-16s %-14s %s" % (
-            labels[site], r[1], wall, rss / 1024, ratio_t, ratio_m, r[4], r[5], r[6]))
+        print("%-28s %-30s %9.2f %8s %9.1f %8s %8s  %-16s %-14s %s" % (
+            labels[site], r[1], wall, r[7], rss / 1024, ratio_t, ratio_m, r[4], r[5], r[6]))
 print()
 print("time x and memory x: the tool's wall time and peak memory divided by pellucor-cli's.")
 print("requests p/f/o: page, file and other requests the server answered during the run (for the")
 print("documentation counted from its log: a file is a path ending in a listed extension, query aside).")
 print("URLs/files: the lines of pellucor-cli's URL List and File List.")
+
+def row(site, tool):
+    found = [r for r in rows if r[0] == site and r[1] == tool]
+    return found[0] if found else None
+
+goals = []
+def ratio(name, site, tool, other, column, limit):
+    a, b = row(site, tool), row(site, other)
+    if not a or not b:
+        return
+    value = float(a[column]) / float(b[column]) if float(b[column]) > 0 else float("inf")
+    goals.append((name, "%.2f" % value, "<= %.2f" % limit, "met" if value <= limit else "MISSED"))
+
+ratio("slow tail, 4 connections: wall / Wget2's", "slow-tail", "pellucor-cli --connections 4",
+      "wget2 --max-threads 4", 2, 1.2)
+ratio("slow tail, 16 connections: wall / Wget2's", "slow-tail", "pellucor-cli --connections 16",
+      "wget2 --max-threads 16", 2, 1.2)
+ratio("docs, 8 connections: wall / 4 connections'", "python-docs", "pellucor-cli --connections 8",
+      "pellucor-cli", 2, 1.5)
+ratio("docs: CPU / Wget2's", "python-docs", "pellucor-cli", "wget2", 7, 2.0)
+ratio("docs: peak memory / Wget2's", "python-docs", "pellucor-cli", "wget2", 3, 2.0)
+for page in ("links", "text"):
+    r = row("huge-page", "pellucor-cli " + page)
+    if r:
+        # One page's scan: at most 4 x its size + 64 MiB.
+        limit = 4 * big_mib + 64
+        used = int(r[3]) / 1024
+        goals.append(("one %d MiB page of %s: peak MiB" % (big_mib, page), "%.0f" % used,
+                      "<= %d" % limit, "met" if used <= limit else "MISSED"))
+for line in open(sys.argv[5]):
+    site, plain, kept = line.split()
+    cost = 100 * (float(kept) - float(plain)) / float(plain) if float(plain) > 0 else float("inf")
+    goals.append(("%s: journal's cost in wall time (%%)" % site, "%+.1f" % cost, "<= 5",
+                  "met" if cost <= 5 else "MISSED"))
+if goals:
+    print()
+    print("%-46s %10s %10s  %s" % ("goal", "measured", "wanted", ""))
+    for g in goals:
+        print("%-46s %10s %10s  %s" % g)
 PY
 cat "$notes"

@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
-# Downloads one 1 GiB file and 2,000 small files from a loopback server with pellucor-cli, wget
-# and curl, one file after another, and prints the wall time and peak memory of each side by
-# side. Builds nothing: run scripts/build.sh (or point PELLUCOR_CLI at a pellucor-cli) first.
+# Downloads three sets of files from a loopback server with pellucor-cli, curl (one file after
+# another, and --parallel), aria2c and Wget, once each in one run, and prints wall time, peak
+# memory and throughput side by side, with the goals as ratios of that same run:
+#   (1) 500 files of 3 KB, each answered after 20 ms: pellucor-cli <= 1.2 x curl --parallel;
+#   (2) one 1 GiB file: pellucor-cli >= 0.9 x curl's throughput, at <= 64 MiB peak memory;
+#   (3) 50 files of 20 MB: pellucor-cli <= 1.1 x curl --parallel;
+#   and a pellucor-cli download of (2) killed (SIGKILL) halfway through, then run again, fetches
+#   no more than 55% of the file's bytes in that second run.
+# Every parallel tool uses 4 connections. The server keeps connections alive, answers ranges
+# and counts the bytes it sends. pellucor-cli has each file on disk (fsync) before it gives it
+# its name; curl followed by sync on its files shows the others at that same durability. Builds nothing: run scripts/build.sh (or point PELLUCOR_CLI at
+# a pellucor-cli) first.
 #
 # Usage: bench/download_bench.sh [BUILD_DIR]       (default: build/)
-# Environment: PELLUCOR_CLI (the binary), REPEAT (runs per tool and case, default 5),
-#              BIG_MIB (size of the large file, default 1024), SMALL_COUNT (default 2000).
+# Environment: PELLUCOR_CLI (the binary); PELLUCOR_CLI_BEFORE (another pellucor-cli to show
+#              beside it, one file at a time, e.g. an older build); BIG_MIB (default 1024),
+#              SMALL_COUNT (500), MEDIUM_COUNT (50), MEDIUM_MB (20), CONNECTIONS (4).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 cli="${PELLUCOR_CLI:-$build/src/cli/pellucor-cli}"
-repeat="${REPEAT:-5}"
+before="${PELLUCOR_CLI_BEFORE:-}"
 big_mib="${BIG_MIB:-1024}"
-small_count="${SMALL_COUNT:-2000}"
+small_count="${SMALL_COUNT:-500}"
+medium_count="${MEDIUM_COUNT:-50}"
+medium_mb="${MEDIUM_MB:-20}"
+n="${CONNECTIONS:-4}"
 
 if [ ! -x "$cli" ]; then
   echo "No pellucor-cli at $cli: build it first (scripts/build.sh)." >&2
@@ -24,6 +37,7 @@ fi
 missing=()
 command -v wget >/dev/null || missing+=(wget)
 command -v curl >/dev/null || missing+=(curl)
+command -v aria2c >/dev/null || missing+=(aria2)
 [ -x /usr/bin/time ] || missing+=(time)
 command -v python3 >/dev/null || missing+=(python3)
 if ((${#missing[@]})); then
@@ -43,107 +57,169 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The files: a large one (sparse, so making it costs nothing; it is served and saved in full)
-# and many small ones of 1 to 32 KiB.
-mkdir -p "$work/serve/big" "$work/serve/small"
-truncate -s "${big_mib}M" "$work/serve/big/big.bin"
+# The files: many small ones of random bytes, one large and some medium ones (sparse, so making
+# them costs nothing; they are served and saved in full).
+mkdir -p "$work/serve/small" "$work/serve/big" "$work/serve/medium"
 python3 - "$work/serve/small" "$small_count" <<'PY'
 import os, random, sys
 folder, count = sys.argv[1], int(sys.argv[2])
 rng = random.Random(7)
 for i in range(count):
-    with open(os.path.join(folder, "f%05d.bin" % i), "wb") as f:
-        f.write(rng.randbytes(rng.randint(1024, 32 * 1024)))
+    with open(os.path.join(folder, "s%04d.bin" % i), "wb") as f:
+        f.write(rng.randbytes(3000))
 PY
-small_bytes=$(du -cb "$work/serve/small" | tail -1 | cut -f1)
-small_bytes=$((small_bytes - $(stat -c %s "$work/serve/small")))
+truncate -s "${big_mib}M" "$work/serve/big/big.bin"
+for i in $(seq -w 1 "$medium_count"); do truncate -s "${medium_mb}000000" "$work/serve/medium/m$i.bin"; done
 
-python3 "$root/bench/file_server.py" "$work/serve" "$work/port" &
+python3 "$root/bench/file_server.py" "$work/serve" "$work/port" --delay-ms 20 \
+  --delay-prefix /small/ &
 server_pid=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 port="$(cat "$work/port")"
 base="http://127.0.0.1:$port"
 
-echo "$base/big/big.bin" >"$work/big.txt"
-for f in "$work"/serve/small/*.bin; do echo "$base/small/$(basename "$f")"; done >"$work/small.txt"
+for case in small big medium; do
+  for f in "$work/serve/$case"/*.bin; do echo "$base/$case/$(basename "$f")"; done >"$work/$case.txt"
+done
+case_bytes() { find "$work/serve/$1" -type f -printf '%s\n' | awk '{s+=$1} END {print s}'; }
+case_files() { find "$work/serve/$1" -type f | wc -l; }
 
-# run TOOL CASE OUT: the command line of one download.
+# command_for TOOL CASE OUT: the command line of one download, one process for the whole list.
 command_for() {
-  local tool="$1" case="$2" out="$3" list="$work/$2.txt"
+  local tool="$1" list="$work/$2.txt" out="$3"
+  local urls
+  urls="$(tr '\n' ' ' <"$list")"
   case "$tool" in
-  pellucor-cli) echo "$cli download -q --to $out --min-size 0 --ext bin $list" ;;
-  wget) echo "wget -q -P $out -i $list" ;;
-  curl)
-    # One process for the whole list, like the others.
-    echo "curl -s --fail --output-dir $out --remote-name-all $(tr '\n' ' ' <"$list")"
+  pellucor-cli) echo "$cli download -q --to $out --min-size 0 --ext bin --connections $n $list" ;;
+  pellucor-before) echo "$before download -q --to $out --min-size 0 --ext bin $list" ;;
+  curl) echo "curl -s --fail --output-dir $out --remote-name-all $urls" ;;
+  curl-parallel)
+    echo "curl -s --fail --parallel --parallel-max $n --output-dir $out --remote-name-all $urls"
     ;;
+  # pellucor-cli has every file on disk (fsync) before it gives it its name; these do the same
+  # after the fact, for a comparison at equal durability.
+  curl-sync) echo "$(command_for curl "$2" "$out") && sync $out/*" ;;
+  curl-parallel-sync) echo "$(command_for curl-parallel "$2" "$out") && sync $out/*" ;;
+  aria2c)
+    echo "aria2c -q -j $n -x 1 --allow-overwrite=false --auto-file-renaming=false" \
+      "--file-allocation=none -d $out -i $list"
+    ;;
+  wget) echo "wget -q -P $out -i $list" ;;
   esac
 }
 
-expected_files() { [ "$1" = big ] && echo 1 || echo "$small_count"; }
-expected_bytes() { [ "$1" = big ] && echo $((big_mib * 1048576)) || echo "$small_bytes"; }
-
+tools=(pellucor-cli curl curl-parallel curl-sync curl-parallel-sync aria2c wget)
+if [ -n "$before" ]; then tools=(pellucor-before "${tools[@]}"); fi
 results="$work/results"
 : >"$results"
-tools=(pellucor-cli wget curl)
-for case in big small; do
-  for run in $(seq "$repeat"); do
-    # Each repetition starts with another tool, so none always follows the same neighbour
-    # (the write-back a 1 GiB file leaves behind weighs on whoever comes next).
-    for i in 0 1 2; do
-      tool="${tools[$(((run + i) % 3))]}"
-      out="$work/out"
-      rm -rf "$out"
-      mkdir -p "$out"
-      sync
-      status=0
-      # shellcheck disable=SC2046
-      /usr/bin/time -f "%e %M" -o "$work/time" $(command_for "$tool" "$case" "$out") \
-        >/dev/null 2>"$work/stderr" || status=$?
-      # The figures are the last line (GNU time puts a line about the exit status before them
-      # when the tool failed).
-      read -r wall rss_kib < <(tail -1 "$work/time")
-      files=$(find "$out" -type f | wc -l)
-      bytes=$(find "$out" -type f -printf '%s\n' | awk '{s+=$1} END {print s+0}')
-      ok=ok
-      if [ "$status" -ne 0 ] || [ "$files" -ne "$(expected_files "$case")" ] ||
-        [ "$bytes" -ne "$(expected_bytes "$case")" ]; then
-        ok="FAILED(exit $status, $files files, $bytes bytes)"
-      fi
-      echo "$case $tool $run $wall $rss_kib $ok" >>"$results"
-    done
+for case in small big medium; do
+  for tool in "${tools[@]}"; do
+    out="$work/out"
+    rm -rf "$out"
+    mkdir -p "$out"
+    sync
+    status=0
+    command_for "$tool" "$case" "$out" >"$work/command.sh"
+    # GNU time follows the children of the script; its own start costs a few milliseconds.
+    /usr/bin/time -f "%e %M" -o "$work/time" bash "$work/command.sh" >/dev/null \
+      2>"$work/stderr" || status=$?
+    read -r wall rss_kib < <(tail -1 "$work/time")
+    files=$(find "$out" -type f -not -name '*.aria2' | wc -l)
+    bytes=$(find "$out" -type f -not -name '*.aria2' -printf '%s\n' | awk '{s+=$1} END {print s+0}')
+    ok=ok
+    if [ "$status" -ne 0 ] || [ "$files" -ne "$(case_files "$case")" ] ||
+      [ "$bytes" -ne "$(case_bytes "$case")" ]; then
+      ok="FAILED(exit $status, $files files, $bytes bytes)"
+    fi
+    echo "$case $tool $wall $rss_kib $(case_bytes "$case") $ok" >>"$results"
+    rm -rf "$out"
   done
 done
 
-# The median wall time and the highest peak memory of the runs of each tool and case.
-python3 - "$results" "$big_mib" "$small_count" "$small_bytes" <<'PY'
-import statistics, sys
-path, big_mib, small_count, small_bytes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-rows = {}
+# Resume: the large file, killed once half of it is there, then downloaded again.
+out="$work/out"
+rm -rf "$out"
+mkdir -p "$out"
+big_bytes=$(case_bytes big)
+partial_bytes() {
+  find "$out/.pellucor-partial" -name '*.part' -printf '%s\n' 2>/dev/null |
+    awk '{s+=$1} END {print s+0}' || true
+}
+"$cli" download -q --to "$out" --min-size 0 --ext bin --connections "$n" "$work/big.txt" &
+pid=$!
+while kill -0 "$pid" 2>/dev/null; do
+  if [ "$(partial_bytes)" -ge $((big_bytes / 2)) ]; then break; fi
+  sleep 0.02
+done
+kill -9 "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+kept=$(partial_bytes)
+curl -s "$base/__reset" >/dev/null
+/usr/bin/time -f "%e %M" -o "$work/time" "$cli" download -q --to "$out" --min-size 0 --ext bin \
+  --connections "$n" "$work/big.txt" || true
+read -r resume_wall _ < <(tail -1 "$work/time")
+resent=$(curl -s "$base/__sent")
+same=no
+if cmp -s "$out/big.bin" "$work/serve/big/big.bin"; then same=yes; fi
+echo "resume $kept $resent $big_bytes $resume_wall $same" >>"$results"
+
+python3 - "$results" "$small_count" "$big_mib" "$medium_count" "$medium_mb" "$n" <<'PY'
+import sys
+path, small, big, mcount, mmb, n = sys.argv[1:]
+rows, resume = {}, None
 for line in open(path):
-    case, tool, run, wall, rss, ok = line.split(" ", 5)
-    rows.setdefault((case, tool), []).append((float(wall), int(rss), ok.strip()))
-labels = {"big": "1 file of %d MiB" % big_mib, "small": "%d files, %.1f MiB" % (small_count, small_bytes / 1048576)}
-size_mib = {"big": big_mib, "small": small_bytes / 1048576}
+    parts = line.split(" ", 5)
+    if parts[0] == "resume":
+        kept, resent, size, wall, same = line.split()[1:]
+        resume = (int(kept), int(resent), int(size), float(wall), same)
+        continue
+    case, tool, wall, rss, size, ok = parts
+    rows[(case, tool)] = (float(wall), int(rss) / 1024, int(size), ok.strip())
+labels = {"small": "(1) %s files of 3 KB, 20 ms each" % small,
+          "big": "(2) 1 file of %s MiB" % big,
+          "medium": "(3) %s files of %s MB" % (mcount, mmb)}
+names = {"pellucor-cli": "pellucor-cli --connections %s" % n,
+         "pellucor-before": "pellucor-cli before (one at a time)",
+         "curl": "curl, one after another", "curl-parallel": "curl --parallel-max %s" % n,
+         "curl-sync": "curl, one after another, then sync",
+         "curl-parallel-sync": "curl --parallel-max %s, then sync" % n,
+         "aria2c": "aria2c -j %s" % n, "wget": "wget"}
 print()
-print("%-22s %-13s %10s %14s %10s  %s" % ("case", "tool", "wall (s)", "peak RSS (MiB)", "MiB/s", "check"))
-summary = {}
-for case in ("big", "small"):
-    for tool in ("pellucor-cli", "wget", "curl"):
-        runs = rows.get((case, tool), [])
-        if not runs:
+print("| case | tool | wall (s) | peak RSS (MiB) | MiB/s | check |")
+print("|---|---|---|---|---|---|")
+for case in ("small", "big", "medium"):
+    for tool in ("pellucor-before", "pellucor-cli", "curl", "curl-parallel", "curl-sync",
+                 "curl-parallel-sync", "aria2c", "wget"):
+        if (case, tool) not in rows:
             continue
-        wall = statistics.median(r[0] for r in runs)
-        rss = max(r[1] for r in runs) / 1024
-        checks = sorted(set(r[2] for r in runs))
-        rate = size_mib[case] / wall if wall > 0 else float("inf")
-        summary[(case, tool)] = (wall, rss, rate)
-        print("%-22s %-13s %10.2f %14.1f %10.1f  %s" % (labels[case], tool, wall, rss, rate, ",".join(checks)))
+        wall, rss, size, ok = rows[(case, tool)]
+        rate = size / 1048576 / wall if wall > 0 else float("inf")
+        print("| %s | %s | %.2f | %.1f | %.1f | %s |" % (labels[case], names[tool], wall, rss, rate, ok))
 print()
-print("median of %d runs for the wall time, highest of them for the peak memory" % len(rows[("big", "curl")]))
-for case in ("big", "small"):
-    ours, curl = summary.get((case, "pellucor-cli")), summary.get((case, "curl"))
-    if ours and curl:
-        print("%s: pellucor-cli peak %.1f MiB (goal < 64), throughput %.0f%% of curl's (goal >= 90%%)"
-              % (labels[case], ours[1], 100 * ours[2] / curl[2]))
+def ratio(case, other):
+    return rows[(case, "pellucor-cli")][0] / rows[(case, other)][0]
+goals = []
+r1 = ratio("small", "curl-parallel")
+goals.append(("(1) wall time / curl --parallel's", "%.2f" % r1, "<= 1.2", r1 <= 1.2))
+r2 = 1 / ratio("big", "curl")
+rss2 = rows[("big", "pellucor-cli")][1]
+goals.append(("(2) throughput / curl's", "%.2f" % r2, ">= 0.9", r2 >= 0.9))
+goals.append(("(2) peak memory (MiB)", "%.1f" % rss2, "<= 64", rss2 <= 64))
+r3 = ratio("medium", "curl-parallel")
+goals.append(("(3) wall time / curl --parallel's", "%.2f" % r3, "<= 1.1", r3 <= 1.1))
+# The same at equal durability: the others' files on disk too before they count as done.
+r2s = 1 / ratio("big", "curl-sync")
+goals.append(("(2) throughput / (curl, then sync)'s", "%.2f" % r2s, ">= 0.9", r2s >= 0.9))
+r3s = ratio("medium", "curl-parallel-sync")
+goals.append(("(3) wall time / (curl --parallel, then sync)'s", "%.2f" % r3s, "<= 1.1", r3s <= 1.1))
+if resume:
+    kept, resent, size, wall, same = resume
+    share = resent / size
+    goals.append(("(2) killed at %.0f%%, then run again: share fetched again" % (100 * kept / size),
+                  "%.0f%% (%s)" % (100 * share, "identical file" if same == "yes" else "FILE DIFFERS"),
+                  "<= 55%", share <= 0.55 and same == "yes"))
+print("| goal | measured | wanted | met |")
+print("|---|---|---|---|")
+for name, value, wanted, met in goals:
+    print("| %s | %s | %s | %s |" % (name, value, wanted, "yes" if met else "NO"))
 PY

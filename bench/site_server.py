@@ -1,18 +1,26 @@
 #!/usr/bin/env python3
 """Serves a generated site of linked pages on 127.0.0.1 for the crawl benchmark.
 
-Every response waits DELAY_MS first (default 20), as a distant server would, so a crawler that
+Every response waits --delay-ms first (default 20), as a distant server would, so a crawler that
 fetches one page after another pays the delay once per page; requests are served on threads.
 Page k (/site/p00001.html to /site/pNNNNN.html, and / as the root) links to ten pages below it
 in a tree (so every page is reachable from /) and to a few pseudo-random others, in absolute,
 relative and "../" forms and both quote kinds, and to file links (pdf, zip, png, js, css) that
 a crawl lists but must not fetch. Pages are made on request, the same for every client.
 
+With --slow-every N, every Nth page (N, 2N, ... below PAGES) waits SLOW_MS (--slow-ms, default
+1000) instead: a site with a few heavy pages among many quick ones.
+
+With --big-mib M, two more pages of about M MiB each are served at once, for measuring the
+memory one huge page costs: /big/links.html, nothing but links (a distinct page on another
+host and one of a thousand files on each line), and /big/text.html, plain text.
+
 GET /_stats answers "pages files other" (the requests since the last /_stats) and resets them.
 Writes the port it got to PORT_FILE.
 
-Usage: site_server.py PAGES PORT_FILE [DELAY_MS]
+Usage: site_server.py PAGES [--delay-ms MS] [--slow-every N] [--slow-ms MS] [--big-mib M] PORT_FILE
 """
+import argparse
 import http.server
 import os
 import sys
@@ -29,11 +37,43 @@ FILE_TYPES = {
 
 
 class Site:
-    def __init__(self, pages, delay):
+    def __init__(self, pages, delay, slow_every=0, slow_delay=1.0, big_mib=0):
         self.pages = pages
         self.delay = delay
+        self.slow_every = slow_every
+        self.slow_delay = slow_delay
+        self.big_bytes = big_mib * 1024 * 1024
+        self.big = {}
         self.lock = threading.Lock()
         self.counts = {"pages": 0, "files": 0, "other": 0}
+
+    def delay_of(self, k):
+        """How long page k waits before it answers."""
+        if self.slow_every and k and k % self.slow_every == 0 and k < self.pages:
+            return self.slow_delay
+        return self.delay
+
+    def big_page(self, name):
+        """The huge page /big/NAME, made once."""
+        with self.lock:
+            if name not in self.big:
+                if name == "links.html":
+                    line = ('<a href="http://elsewhere.test/p/%07d.html">p</a> '
+                            '<a href="/f/r%03d.pdf">f</a>\n')
+                    parts, size, i = [], 0, 0
+                    while size < self.big_bytes:
+                        part = line % (i, i % 1000)
+                        parts.append(part)
+                        size += len(part)
+                        i += 1
+                    self.big[name] = "".join(parts).encode()
+                elif name == "text.html":
+                    line = ("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do "
+                            "eiusmod tempor. Ut enim ad minim veniam, quis nostrud.\n")
+                    self.big[name] = (line * (self.big_bytes // len(line) + 1)).encode()
+                else:
+                    return None
+            return self.big[name]
 
     def count(self, kind):
         with self.lock:
@@ -98,7 +138,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, "text/plain", ("%d %d %d\n" % (
                 counts["pages"], counts["files"], counts["other"])).encode())
             return
-        time.sleep(site.delay)
+        if site.big_bytes and path.startswith("/big/"):
+            body = site.big_page(path[len("/big/"):])
+            if body is not None:
+                site.count("pages")
+                self.send(200, "text/html; charset=utf-8", body)
+                return
         k = None
         if path in ("/", "/index.html"):
             k = 0
@@ -109,6 +154,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 k = None
             if k is not None and not 1 <= k <= site.pages:
                 k = None
+        time.sleep(site.delay if k is None else site.delay_of(k))
         if k is not None:
             site.count("pages")
             self.send(200, "text/html; charset=utf-8", site.page(k).encode())
@@ -134,9 +180,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main():
-    pages, port_file = int(sys.argv[1]), sys.argv[2]
-    delay = (int(sys.argv[3]) if len(sys.argv) > 3 else 20) / 1000.0
-    Handler.site = Site(pages, delay)
+    parser = argparse.ArgumentParser(description="Serves a generated site for the crawl benchmark.")
+    parser.add_argument("pages", type=int)
+    parser.add_argument("port_file")
+    parser.add_argument("--delay-ms", type=int, default=20)
+    parser.add_argument("--slow-every", type=int, default=0)
+    parser.add_argument("--slow-ms", type=int, default=1000)
+    parser.add_argument("--big-mib", type=int, default=0)
+    args = parser.parse_args()
+    port_file = args.port_file
+    Handler.site = Site(args.pages, args.delay_ms / 1000.0, args.slow_every,
+                        args.slow_ms / 1000.0, args.big_mib)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     Handler.site.host = "127.0.0.1:%d" % server.server_address[1]

@@ -37,7 +37,8 @@ void ConsoleCrawlHost::fileListGrew(qsizetype count) {
 
 void ConsoleCrawlHost::setActivity(const QString &text) {
     m_activity = text;
-    refresh();
+    if (!m_quiet) // a quiet run shows nothing: the line is not even made
+        refresh();
 }
 
 void ConsoleCrawlHost::pageCut(const QString &url, qint64 limit) {

@@ -5,6 +5,8 @@
 #include "core/downloader/downloader.h"
 #include "core/text/format_count.h"
 
+#include <QStringList>
+
 namespace pellucor::cli {
 
 ConsoleDownloadHost::ConsoleDownloadHost(Inputs inputs, ProgressLine &progress, bool quiet)
@@ -29,32 +31,28 @@ void ConsoleDownloadHost::showError(const QString &message) {
 }
 
 void ConsoleDownloadHost::setActivity(const QString &text) {
-    m_fileStarted = std::chrono::steady_clock::now();
     m_progress.show(text);
 }
 
-void ConsoleDownloadHost::transferProgress(qint64 received, qint64 expected) {
-    // Called for every chunk: the line is only built when it is due for a redraw.
-    m_progress.tick([&] { return progressText(received, expected); });
+void ConsoleDownloadHost::transferProgress(const DownloadFigures &figures) {
+    // The line is only built when it is due for a redraw.
+    m_progress.tick([&] { return ProgressText(figures); });
 }
 
-QString ConsoleDownloadHost::progressText(qint64 received, qint64 expected) const {
-    const auto now = std::chrono::steady_clock::now();
-    const double seconds = std::chrono::duration<double>(now - m_fileStarted).count();
-    const QString size =
-        expected >= 0 ? QStringLiteral("%1 of %2").arg(HumanSize(received), HumanSize(expected))
-                      : HumanSize(received);
-    QString line = size;
-    if (seconds > 0)
-        line += QStringLiteral(", %1/s").arg(HumanSize(qint64(double(received) / seconds)));
-    if (m_downloader) {
-        const DownloadStep &step = m_downloader->step();
-        // The figures first: a long address is what gets cut at the terminal's edge.
-        line = QStringLiteral("(%1 / %2) %3 | %4")
-                   .arg(QString::number(step.kacinci), QString::number(step.toplamkactane), line,
-                        step.URL);
+QString ConsoleDownloadHost::ProgressText(const DownloadFigures &figures) {
+    QStringList parts{QStringLiteral("%1 of %2 files")
+                          .arg(figures.filesDone)
+                          .arg(qMax(figures.filesChecked, figures.filesDone))};
+    if (figures.fileReceived >= 0) {
+        parts.append(figures.fileExpected >= 0 ? QStringLiteral("%1 of %2")
+                                                     .arg(HumanSize(figures.fileReceived),
+                                                          HumanSize(figures.fileExpected))
+                                               : HumanSize(figures.fileReceived));
     }
-    return line;
+    parts.append(QStringLiteral("%1/s").arg(HumanSize(qint64(figures.bytesPerSecond))));
+    return QStringLiteral("(%1 / %2) %3 | %4")
+        .arg(QString::number(figures.kacinci), QString::number(figures.toplamkactane),
+             parts.join(QLatin1String(", ")), figures.url);
 }
 
 void ConsoleDownloadHost::note(const QString &text) {

@@ -5,8 +5,6 @@
 
 #include <QString>
 
-#include <chrono>
-
 namespace pellucor {
 class TDownloader;
 }
@@ -14,9 +12,10 @@ class TDownloader;
 namespace pellucor::cli {
 
 // The download's host on the command line: the settings come from the arguments, status texts
-// and the bytes and rate of the current file go to the progress line, and failures are
-// printed as they happen. Each main-thread step runs on the spot: the process's main thread
-// only waits for the run, so everything here happens on the download thread.
+// and the run's figures (files done, the current file's bytes, the rate over all transfers) go
+// to the progress line, and failures are printed as they happen. Each main-thread step runs on
+// the spot: the process's main thread only waits for the run, so everything here happens on the
+// download thread.
 class ConsoleDownloadHost : public DownloadHost {
 public:
     struct Inputs {
@@ -41,14 +40,17 @@ public:
     void setActivity(const QString &text) override;
     void setProgress(qsizetype) override {}
     void islemTamam() override { m_progress.finish(); }
-    void transferProgress(qint64 received, qint64 expected) override;
+    void transferProgress(const DownloadFigures &figures) override;
 
     // The same folder the window computes when no folder is stored: on the desktop, named
     // WebsiteDownloads (or with 2, 3, ... when taken).
     static QString DefaultFolder();
 
+    // "(7 / 8) 5 of 8 files, 3.4 MB of 10.0 MB, 1.2 MB/s | URL": the figures first, as a
+    // long address is what gets cut at the terminal's edge.
+    static QString ProgressText(const DownloadFigures &figures);
+
 private:
-    QString progressText(qint64 received, qint64 expected) const;
     void note(const QString &text); // a line that stays, printed even when quiet
     QString currentUrl() const;
 
@@ -56,7 +58,6 @@ private:
     ProgressLine &m_progress;
     bool m_quiet;
     const TDownloader *m_downloader = nullptr;
-    std::chrono::steady_clock::time_point m_fileStarted{};
 };
 
 } // namespace pellucor::cli

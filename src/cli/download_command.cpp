@@ -56,7 +56,6 @@ QString ExtensionsOfList(const QStringList &urls) {
     return extensions.isEmpty() ? defaults::FileExtensions() : extensions.join(QLatin1Char(' '));
 }
 
-
 DownloadArguments Parse(const QStringList &arguments) {
     DownloadArguments parsed;
     parsed.settings.minimumFilesize = defaults::kMinimumFilesize;
@@ -78,7 +77,9 @@ DownloadArguments Parse(const QStringList &arguments) {
             else if (name == QLatin1String("--ext")) {
                 parsed.options.FileExtensions = value().toLower(); // as the window's box forces
                 parsed.extensionsGiven = true;
-            }
+            } else if (name == QLatin1String("--connections"))
+                parsed.options.Connections = int(ReadInteger(
+                    name, value(), defaults::kConnectionsMin, defaults::kConnectionsMax));
             else if (name == QLatin1String("--no-zlib"))
                 parsed.settings.zlibCompression = false;
             else if (name == QLatin1String("-q") || name == QLatin1String("--quiet"))
@@ -92,7 +93,6 @@ DownloadArguments Parse(const QStringList &arguments) {
     parsed.listPath = operands.isEmpty() ? QStringLiteral("-") : operands.constFirst();
     return parsed;
 }
-
 
 } // namespace
 
@@ -124,7 +124,11 @@ void CheckTargetFolder(const QString &folder) {
 QString DownloadUsage() {
     return QStringLiteral(
         "Usage: pellucor-cli download [options] [LIST_FILE|-]\n"
-        "Downloads the files of a list of URLs, one after another, into a folder.\n"
+        "Downloads the files of a list of URLs into a folder. Later files arrive while earlier\n"
+        "ones are saved, but names, numbering, deletions and messages follow the list's order,\n"
+        "the same for any number of connections. A file cut off (a stop, a kill, a dropped\n"
+        "connection) is resumed by the next download of it into the same folder when the server\n"
+        "allows; until then what arrived waits in the hidden folder .pellucor-partial.\n"
         "LIST_FILE holds one URL per line (an exported File List or plain text, UTF-8);\n"
         "\"-\" or none reads the list from standard input.\n"
         "\n"
@@ -135,6 +139,7 @@ QString DownloadUsage() {
         "1024)\n"
         "  --ext \"EXTS\"               File Extensions used for the file names (default: the\n"
         "                             extensions of the list's own URLs, so names are kept)\n"
+        "  --connections N            files fetched at once, 1 to 16 (default: 4)\n"
         "  --no-zlib                  do not offer the deflate and gzip codings\n"
         "  --connect-timeout MS       (default: 5000)\n"
         "  --response-timeout MS      (default: 5000)\n"

@@ -1,18 +1,26 @@
+#include "cli/console_download_host.h"
 #include "cli_process.h"
+#include "core/downloader/partial_folder.h"
 #include "core/text/list_file.h"
 #include "support/fixture_site.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <memory>
+#include <mutex>
 
 using namespace pellucor::test;
 using pellucor::EncodeListFile;
@@ -117,6 +125,9 @@ TEST(CliDownload, RejectsBadArgumentsWithUsage) {
         {{"download", "--no-such-option"}, "Unknown option --no-such-option.", "download"},
         {{"download", "--to"}, "Option --to needs a value.", "download"},
         {{"download", "/no/such/list.txt"}, "Cannot open file \"/no/such/list.txt\"", "download"},
+        {{"download", "--connections", "0"},
+         "--connections must lie between 1 and 16.",
+         "download"},
         {{"crawl", "--min-size", "5", "http://x.test/"}, "--min-size needs --download.", "crawl"},
     };
     for (const Case &c : cases) {
@@ -146,9 +157,8 @@ TEST(CliDownload, TheDefaultFolderOrAUsableTargetOnly) {
     // An explicit target that cannot be made is an error before anything is fetched, never a
     // quiet change of folder.
     const int before = site.server.hits(QStringLiteral("/files/one.pdf"));
-    run = RunCli(QStringList{"download", "--ext", "pdf", "--to", dir.filePath("plain-file/sub"),
-                             "-"},
-                 list);
+    run = RunCli(
+        QStringList{"download", "--ext", "pdf", "--to", dir.filePath("plain-file/sub"), "-"}, list);
     EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
     EXPECT_TRUE(run.err.startsWith(QStringLiteral("Cannot create the folder \"%1\".")
                                        .arg(dir.filePath("plain-file/sub"))
@@ -168,15 +178,14 @@ TEST(CliDownload, WithoutExtensionsEveryFileKeepsItsOwnName) {
                      QByteArray(1500, 'x'), "application/octet-stream");
     QTemporaryDir dir;
     const QString out = dir.filePath("out");
-    const CliRun run = RunCli(
-        {"download", "-q", "--to", out, "-"},
-        EncodeListFile({server.url("/style.css"), server.url("/data.tar.gz"),
-                        server.url("/page.php?id=3"), server.url("/noext")}));
+    const CliRun run = RunCli({"download", "-q", "--to", out, "-"},
+                              EncodeListFile({server.url("/style.css"), server.url("/data.tar.gz"),
+                                              server.url("/page.php?id=3"), server.url("/noext")}));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     // Names follow the window's rules with those extensions: a query is kept in the name and
     // the extension added after it; a name with none of them gets ".jpg".
-    EXPECT_EQ(Entries(out), QStringList({"data.tar.gz", "noext.jpg", "page.php_id=3.php",
-                                         "style.css"}));
+    EXPECT_EQ(Entries(out),
+              QStringList({"data.tar.gz", "noext.jpg", "page.php_id=3.php", "style.css"}));
 }
 
 TEST(CliDownload, AFullOrReadOnlyDiskLeavesNoPartialFile) {
@@ -262,7 +271,7 @@ TEST(CliDownload, InterruptStopsTheRunAfterTheFileInHand) {
         QTemporaryDir dir;
         const QString out = dir.filePath("out");
         const CliRun run = RunCli(
-            {"download", "--to", out, "--ext", "pdf", "-"},
+            {"download", "--to", out, "--ext", "pdf", "--connections", "1", "-"},
             EncodeListFile({server.url("/a.pdf"), server.url("/b.pdf"), server.url("/c.pdf")}),
             [signal = signal](qint64 pid, const std::function<QByteArray()> &readErr) {
                 for (int i = 0; i < 300 && !readErr().contains("(2 / 3)"); ++i) {
@@ -270,7 +279,7 @@ TEST(CliDownload, InterruptStopsTheRunAfterTheFileInHand) {
                 ::kill(pid_t(pid), signal);
             });
         EXPECT_EQ(run.exitCode, status) << run.err.toStdString();
-        EXPECT_EQ(Entries(out), QStringList{"a.pdf"}); // the temporary file of b.pdf is gone
+        EXPECT_EQ(Entries(out), QStringList{"a.pdf"}); // the partial file of b.pdf is gone
         EXPECT_EQ(server.hits("/c.pdf"), 0);
         EXPECT_TRUE(
             run.err.contains("Downloading " + server.url("/c.pdf").toUtf8() + "... (3 / 3)"))
@@ -291,7 +300,8 @@ TEST(CliDownload, TheNextRunRemovesWhatAKilledRunLeftBehind) {
     QTemporaryDir dir;
     const QString out = dir.filePath("out");
     const auto partial = [&] {
-        return Entries(out).filter(QRegularExpression("^\\.pellucor-[0-9a-f]{16}\\.part$"));
+        return Entries(out + "/.pellucor-partial")
+            .filter(QRegularExpression("^[0-9a-f]{32}\\.part$"));
     };
     // Killed while the second file arrives: no chance to clean up. The first file's own
     // temporary file shows for a moment too, so wait until that one has its name. (Reading
@@ -305,10 +315,172 @@ TEST(CliDownload, TheNextRunRemovesWhatAKilledRunLeftBehind) {
                         EncodeListFile({server.url("/a.pdf"), server.url("/b.pdf")}), killMidFile);
     EXPECT_EQ(run.exitCode, -1) << run.err.toStdString();
     ASSERT_EQ(partial().size(), 1) << Entries(out).join(" ").toStdString();
-    EXPECT_EQ(Entries(out).size(), 2); // a.pdf and the leftover
+    EXPECT_EQ(Entries(out), QStringList({".pellucor-partial", "a.pdf"})); // and the leftover
 
     run = RunCli({"download", "-q", "--to", out, "--ext", "pdf", "-"},
                  EncodeListFile({server.url("/c.pdf")}));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(Entries(out), QStringList({"a.pdf", "c.pdf"}));
+}
+
+TEST(CliDownload, TheSameFolderAndLinesForEveryConnectionCount) {
+    TestServer server;
+    server.delayed("/a/report.pdf", 200, QByteArray(3000, 'a')); // arrives after the next ones
+    server.bytes("/b/report.pdf", QByteArray(3000, 'b'), "application/octet-stream");
+    server.bytes("/small.pdf", QByteArray(100, 's'), "application/octet-stream");
+    server.bytes("/c.pdf", QByteArray(5000, 'c'), "application/octet-stream");
+    const QByteArray list = EncodeListFile({server.url("/a/report.pdf"), server.url("/missing.pdf"),
+                                            server.url("/b/report.pdf"), server.url("/small.pdf"),
+                                            server.url("/c.pdf")});
+    QTemporaryDir dir;
+    QMap<QString, QByteArray> firstFolder;
+    QByteArray firstLines;
+    for (const QString connections : {"1", "8"}) {
+        const QString out = dir.filePath("out" + connections);
+        const CliRun run = RunCli(
+            {"download", "--to", out, "--ext", "pdf", "--connections", connections, "-"}, list);
+        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+        QMap<QString, QByteArray> folder;
+        for (const QString &name : Entries(out))
+            folder.insert(name, ReadFile(out + "/" + name));
+        const QByteArray lines = QByteArray(run.err).replace(out.toUtf8(), "OUT");
+        if (connections == QLatin1String("1")) {
+            EXPECT_EQ(folder.keys(), QStringList({"c.pdf", "report (1).pdf", "report.pdf"}));
+            EXPECT_EQ(folder["report.pdf"], QByteArray(3000, 'a'));
+            EXPECT_TRUE(lines.contains("3 saved to \"OUT\", 1 smaller than the minimum deleted, "
+                                       "1 of 5 requests failed.\n"))
+                << lines.toStdString();
+            firstFolder = folder;
+            firstLines = lines;
+        } else {
+            EXPECT_TRUE(folder == firstFolder) << folder.keys().join(" ").toStdString();
+            EXPECT_EQ(lines, firstLines);
+        }
+    }
+}
+
+TEST(CliDownload, ASavedFileIsNeverTakenForAPartialOne) {
+    // Names that look like the program's own partial files, or its partial folder, are
+    // files like any other: saved, reported, and kept by every later run.
+    TestServer server;
+    const QString lookalike = ".pellucor-0123456789abcdef.part";
+    server.bytes("/" + lookalike, QByteArray(2000, 'p'), "application/octet-stream");
+    server.bytes("/.pellucor-partial", QByteArray(2000, 'q'), "application/octet-stream");
+    server.bytes("/next.part", QByteArray(2000, 'n'), "application/octet-stream");
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    CliRun run =
+        RunCli({"download", "--to", out, "--ext", "part pellucor-partial", "-"},
+               EncodeListFile({server.url("/" + lookalike), server.url("/.pellucor-partial")}));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("2 saved to")) << run.err.toStdString();
+    // The partial folder stands while a run commits, so a file of its name is numbered.
+    const QStringList saved = {" (1).pellucor-partial", lookalike};
+    EXPECT_EQ(Entries(out), saved);
+
+    // Even long after, and whoever else downloads into the folder.
+    for (const QString &name : saved) {
+        QFile file(out + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                     QFileDevice::FileModificationTime));
+    }
+    run = RunCli({"download", "--to", out, "--ext", "part", "-"},
+                 EncodeListFile({server.url("/next.part")}));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Entries(out), QStringList({" (1).pellucor-partial", lookalike, "next.part"}));
+    EXPECT_EQ(ReadFile(out + "/" + lookalike), QByteArray(2000, 'p'));
+    EXPECT_EQ(ReadFile(out + "/ (1).pellucor-partial"), QByteArray(2000, 'q'));
+}
+
+TEST(CliDownload, AKilledDownloadIsResumedWhereItStopped) {
+    TestServer server;
+    auto served = std::make_shared<ServedFile>();
+    QByteArray body(8 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char((i * 7919) >> 8);
+    served->body = body;
+    served->etag = "\"big-1\"";
+    served->chunkDelayMs = 20; // about three seconds for the whole file
+    server.resumable("/big.bin", served);
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    const QString partial = out + "/.pellucor-partial/" +
+                            pellucor::PartialFolder::slotKey(server.url("/big.bin")) + ".part";
+    const QStringList arguments = {"download", "-q", "--to", out, "--ext", "bin", "-"};
+    const QByteArray list = EncodeListFile({server.url("/big.bin")});
+    // Counted by answer: a killed run's answer may still count a piece the kernel took before
+    // it saw the connection go.
+    const auto answers = [&] {
+        std::lock_guard lock(served->mutex);
+        return served->answers.size();
+    };
+
+    // Killed at a fifth, at half and at four fifths of the file, each run going on from where
+    // the last one was cut off.
+    qint64 expectedSent = 0;
+    for (const double share : {0.2, 0.5, 0.8}) {
+        const qint64 before = QFileInfo(partial).size();
+        const qsizetype answersBefore = answers();
+        const int requestsBefore = int(server.requests().size());
+        const CliRun run = RunCli(arguments, list, [&](qint64 pid, const auto &readErr) {
+            for (int i = 0; i < 1000 && QFileInfo(partial).size() < qint64(share * body.size());
+                 ++i) {
+                readErr();
+                QThread::msleep(10);
+            }
+            ::kill(pid_t(pid), SIGKILL);
+        });
+        EXPECT_EQ(run.exitCode, -1) << share;
+        const qint64 after = QFileInfo(partial).size();
+        EXPECT_GE(after, qint64(share * body.size())) << share;
+        EXPECT_LT(after, body.size()) << share;
+        EXPECT_EQ(ReadFile(partial), body.left(after)) << share;
+        const auto requests = server.requests().mid(requestsBefore);
+        ASSERT_EQ(requests.size(), 1) << share;
+        EXPECT_EQ(requests[0].range,
+                  before > 0 ? QStringLiteral("bytes=%1-").arg(before) : QString())
+            << share;
+        EXPECT_GE(served->sentSince(answersBefore), after - before) << share;
+        expectedSent = body.size() - after;
+    }
+    {
+        std::lock_guard lock(served->mutex);
+        served->chunkDelayMs = 0;
+    }
+    const qint64 before = QFileInfo(partial).size();
+    const qsizetype answersBefore = answers();
+    const CliRun run = RunCli(arguments, list);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Entries(out), QStringList{"big.bin"});
+    EXPECT_TRUE(ReadFile(out + "/big.bin") == body);
+    EXPECT_EQ(server.requests().last().range, QStringLiteral("bytes=%1-").arg(before));
+    EXPECT_EQ(served->sentSince(answersBefore), expectedSent);
+}
+
+TEST(CliDownload, TheProgressLineNamesTheFilesDoneTheFileAndTheRate) {
+    struct Case {
+        qint64 fileReceived, fileExpected, filesDone, filesChecked;
+        double rate;
+        const char *line;
+    };
+    const Case cases[] = {
+        {3'500'000, 10'000'000, 5, 8, 1.2e6,
+         "(7 / 8) 5 of 8 files, 3.5 MB of 10.0 MB, 1.2 MB/s | http://h.test/a.zip"},
+        {700, -1, 0, 8, 0, "(7 / 8) 0 of 8 files, 700 bytes, 0 bytes/s | http://h.test/a.zip"},
+        // Before the file's first byte; more done than checked once some were unchecked.
+        {-1, -1, 9, 8, 2000, "(7 / 8) 9 of 9 files, 2.0 kB/s | http://h.test/a.zip"},
+    };
+    for (const Case &c : cases) {
+        pellucor::DownloadFigures figures;
+        figures.kacinci = 7;
+        figures.toplamkactane = 8;
+        figures.url = "http://h.test/a.zip";
+        figures.fileReceived = c.fileReceived;
+        figures.fileExpected = c.fileExpected;
+        figures.filesDone = c.filesDone;
+        figures.filesChecked = c.filesChecked;
+        figures.bytesPerSecond = c.rate;
+        EXPECT_EQ(pellucor::cli::ConsoleDownloadHost::ProgressText(figures), QString(c.line));
+    }
 }

@@ -13,4 +13,7 @@ export XDG_DATA_HOME="$world/data"
 export XDG_CACHE_HOME="$world/cache"
 export XDG_RUNTIME_DIR="$world/runtime"
 export TMPDIR="$world"
+# Folders the tests make are writable by their owner alone, as with most users' umask: a
+# program folder that others can write keeps no settings.ini, whatever the caller's umask.
+umask 022
 "$@"

@@ -22,6 +22,14 @@ void WriteFile(const QString &path, const QByteArray &bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
 }
 
+QByteArray PatternBytes(int size, char seed) {
+    QByteArray body;
+    body.reserve(size);
+    for (int i = 0; i < size; ++i)
+        body.append(char(seed + i % 23));
+    return body;
+}
+
 QStringList Entries(const QString &folder) {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pellucor::test {
 
@@ -30,6 +31,9 @@ TestServer::TestServer(Scheme scheme) : m_scheme(scheme) {
     };
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);
+    // Connections are kept for as long as a client keeps them, as common servers do, so a
+    // test sees how many a client opens.
+    m_server->set_keep_alive_max_count(1000);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         throw std::runtime_error("the test server could not bind to 127.0.0.1");
@@ -123,6 +127,66 @@ void TestServer::delayed(const QString &path, int delayMs, const QByteArray &bod
     });
 }
 
+void TestServer::resumable(const QString &path, std::shared_ptr<ServedFile> file) {
+    route(path, [this, file](const httplib::Request &request, httplib::Response &response) {
+        // This route answers ranges itself; httplib would cut the body once more.
+        const std::string range = request.get_header_value("Range");
+        const std::string ifRange = request.get_header_value("If-Range");
+        const_cast<httplib::Request &>(request).ranges.clear();
+        std::lock_guard lock(file->mutex);
+        const qint64 size = file->body.size();
+        qint64 from = 0;
+        bool partial = false;
+        if (file->honoursRange && range.rfind("bytes=", 0) == 0 && range.back() == '-') {
+            from = std::stoll(range.substr(6));
+            partial = !file->checksIfRange || ifRange.empty() ||
+                      ifRange == file->etag.toStdString() ||
+                      ifRange == file->lastModified.toStdString();
+            if (partial && from >= size) {
+                response.status = 416;
+                response.set_header("Content-Range", "bytes */" + std::to_string(size));
+                return;
+            }
+            if (!partial)
+                from = 0;
+        }
+        if (!file->etag.isEmpty())
+            response.set_header("ETag", file->etag.toStdString());
+        if (!file->lastModified.isEmpty())
+            response.set_header("Last-Modified", file->lastModified.toStdString());
+        if (file->honoursRange)
+            response.set_header("Accept-Ranges", "bytes");
+        response.status = partial ? 206 : 200;
+        if (partial)
+            response.set_header("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                     std::to_string(size - 1) + "/" +
+                                                     std::to_string(size));
+        const std::string body = file->body.mid(from).toStdString();
+        const qsizetype answer = file->answers.size();
+        file->answers.append(0);
+        const qint64 drop = std::exchange(file->dropAfter, -1);
+        const qint64 chunk = file->chunk;
+        const int delayMs = file->chunkDelayMs;
+        const auto provide = [this, file, body, answer, drop, chunk,
+                              delayMs](size_t offset, size_t length, httplib::DataSink &sink) {
+            if (drop >= 0 && qint64(offset) >= drop)
+                return false;
+            if (offset > 0 && delayMs > 0 && !pause(delayMs))
+                return false;
+            qint64 n = qMin<qint64>(chunk, qint64(length));
+            if (drop >= 0)
+                n = qMin<qint64>(n, drop - qint64(offset));
+            if (!sink.write(body.data() + offset, size_t(n)))
+                return false;
+            std::lock_guard lock(file->mutex);
+            file->sent += n;
+            file->answers[answer] += n;
+            return true;
+        };
+        response.set_content_provider(body.size(), "application/octet-stream", provide);
+    });
+}
+
 void TestServer::endlessPages(const QString &path, int delayMs) {
     route(path,
           [this, path, delayMs](const httplib::Request &request, httplib::Response &response) {
@@ -165,7 +229,10 @@ void TestServer::dispatch(const httplib::Request &request, httplib::Response &re
         std::lock_guard lock(m_mutex);
         m_log.append({QString::fromStdString(request.target),
                       QString::fromStdString(request.get_header_value("User-Agent")),
-                      QString::fromStdString(request.get_header_value("Accept-Encoding"))});
+                      QString::fromStdString(request.get_header_value("Accept-Encoding")),
+                      QString::fromStdString(request.get_header_value("Range")),
+                      QString::fromStdString(request.get_header_value("If-Range")),
+                      request.remote_port});
         auto it = m_routes.find(QString::fromStdString(request.path));
         if (it != m_routes.end())
             handler = it->second;
@@ -259,9 +326,9 @@ QString StalledListener::url() const {
     return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
 }
 
-ClosingServer::ClosingServer() {
+ClosingServer::ClosingServer(Close how) {
     m_listener = ListenOnLoopback(16, &m_port);
-    m_thread = std::thread([this] {
+    m_thread = std::thread([this, how] {
         while (true) {
             const int client = ::accept(m_listener, nullptr, nullptr);
             if (client < 0)
@@ -271,6 +338,12 @@ ClosingServer::ClosingServer() {
             timeval wait{1, 0};
             ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
             (void)::recv(client, buffer, sizeof buffer, 0);
+            if (how == Close::Reset) {
+                const linger hard{1, 0};
+                ::setsockopt(client, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                ::close(client);
+                continue;
+            }
             ::shutdown(client, SHUT_WR);
             while (::recv(client, buffer, sizeof buffer, 0) > 0) {
             }

@@ -20,6 +20,32 @@ struct Response;
 
 namespace pellucor::test {
 
+// A file a TestServer serves with ranges, as common servers do: Range with If-Range answered
+// by 206 when the validator still names the file, 416 past its end, the whole file otherwise.
+// Change it between requests under its mutex.
+struct ServedFile {
+    std::mutex mutex;
+    QByteArray body;
+    QByteArray etag;           // sent as ETag unless empty
+    QByteArray lastModified;   // sent as Last-Modified unless empty
+    bool honoursRange = true;  // false: every answer is the whole file
+    bool checksIfRange = true; // false: ranges of the file as it is now, whatever If-Range says
+    qint64 dropAfter = -1;     // the next answer breaks off after so many body bytes, once
+    qint64 chunk = 64 * 1024;  // body bytes per write ...
+    int chunkDelayMs = 0;      // ... and the pause after each
+    qint64 sent = 0;           // body bytes sent, over all answers
+    QList<qint64> answers;     // body bytes sent by each answer, in the order they began
+
+    // Body bytes sent by the answers from the first-th on.
+    qint64 sentSince(qsizetype first) {
+        std::lock_guard lock(mutex);
+        qint64 total = 0;
+        for (qsizetype i = first; i < answers.size(); ++i)
+            total += answers.at(i);
+        return total;
+    }
+};
+
 // A real HTTP or HTTPS server on 127.0.0.1 at a random port, run by cpp-httplib on a thread of
 // the test process. Routes may be added at any time; every request is logged.
 class TestServer {
@@ -31,6 +57,9 @@ public:
         QString path; // with the query
         QString userAgent;
         QString acceptEncoding;
+        QString range;      // the Range header, empty when none
+        QString ifRange;    // the If-Range header
+        int remotePort = 0; // the client's port: one per connection
     };
 
     explicit TestServer(Scheme scheme = Scheme::Http);
@@ -55,6 +84,7 @@ public:
     void slow(const QString &path, qint64 size, qint64 chunk, int delayMs);
     // Answers after waiting delayMs (or until the server stops).
     void delayed(const QString &path, int delayMs, const QByteArray &body);
+    void resumable(const QString &path, std::shared_ptr<ServedFile> file);
     // An endless chain of slow pages: path?n=K answers after delayMs with a link to path?n=K+1
     // and one to the file /fK.pdf. A crawl started there runs until it is stopped.
     void endlessPages(const QString &path, int delayMs);
@@ -104,10 +134,11 @@ private:
 };
 
 // A TCP server that accepts each connection and closes it without a word: the graceful close
-// by the server before any answer.
+// by the server before any answer, or a reset.
 class ClosingServer {
 public:
-    ClosingServer();
+    enum class Close { Gracefully, Reset };
+    explicit ClosingServer(Close how = Close::Gracefully);
     ~ClosingServer();
     QString url() const;
 

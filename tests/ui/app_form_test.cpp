@@ -1,4 +1,5 @@
 #include "ui_test_support.h"
+#include "core/app/app_identity.h"
 #include "modal_answerer.h"
 #include "scripted_file_chooser.h"
 #include "support/fixture_site.h"
@@ -42,7 +43,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <httplib.h>
 
 using namespace pellucor;
@@ -210,6 +213,7 @@ TEST_F(AppFormTest, StopDuringADownloadStepsOverTheRest) {
     form->ShowErrors1->trigger(); // the cut-off transfer would otherwise report itself
     ASSERT_FALSE(form->ShowErrors1->isChecked());
     form->Edit5->setText(dir.filePath(QStringLiteral("slow")));
+    form->SpinConnections->setValue(1); // one file at a time: none fetched ahead of the stop
     fillFileList(urls);
     form->BitBtn2->setEnabled(true);
     form->BitBtn2->click();
@@ -693,8 +697,11 @@ TEST_F(AppFormTest, OpenUrlCopesWithAddressesAsPagesWriteThem) {
 
 TEST_F(AppFormTest, AnUnwritableSettingsFileIsSaidOnceThenShownInTheStatusBar) {
     form.reset();
-    QFile::remove(settingsPath());
-    ASSERT_TRUE(QDir().mkpath(settingsPath())); // a folder where the file should go
+    // A folder where the file should go: in the per-user folder, where a program folder that
+    // fails its probe sends the settings (a folder beside the program sends them there too).
+    WriteFile(dir.filePath(QStringLiteral("program/chk.tmp")), "");
+    ASSERT_TRUE(
+        QDir().mkpath(dir.filePath(QStringLiteral("config/KESTRIX/Pellucor/settings.ini"))));
     QStringList boxes;
     QTimer closer;
     closer.setInterval(20);
@@ -715,6 +722,51 @@ TEST_F(AppFormTest, AnUnwritableSettingsFileIsSaidOnceThenShownInTheStatusBar) {
     EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Unable to write to ")));
     EXPECT_TRUE(form->SettingsNotice->isVisible());
     EXPECT_EQ(form->SettingsNotice->text(), QStringLiteral("Settings are not being saved"));
+}
+
+// Another user who can write to the program's folder could plant settings.ini there as a link
+// to a file of this user's; the settings go to the per-user folder instead, and the status bar
+// says so at start.
+TEST_F(AppFormTest, SettingsGoPerUserWhenOthersCouldTamperWithTheProgramFolder) {
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString perUser = dir.filePath(QStringLiteral("config/KESTRIX/Pellucor/settings.ini"));
+    const QByteArray victim = "root:x:0:0:root:/root:/bin/bash\n";
+    const QString victimPath = dir.filePath(QStringLiteral("passwd"));
+    WriteFile(victimPath, victim);
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        const char *notice;
+        QStringList programEntries; // afterwards
+    };
+    const Case cases[] = {
+        {"a link",
+         [&] { QFile::link(victimPath, settingsPath()); },
+         "Settings kept per user: settings.ini is a link",
+         {QStringLiteral("settings.ini")}},
+        {"a folder anyone can write",
+         [&] { ::chmod(QFile::encodeName(program).constData(), 01777); },
+         "Settings kept per user: program folder writable by others",
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        QFile::remove(settingsPath());
+        QFile::remove(perUser);
+        c.prepare();
+        form = openForm();
+        EXPECT_EQ(AppDataFolder(), dir.filePath(QStringLiteral("config/KESTRIX/Pellucor/")));
+        EXPECT_EQ(panel(2), QString::fromUtf8(c.notice));
+        form->Edit6->setText(QStringLiteral("pdf"));
+        EXPECT_TRUE(
+            QString::fromUtf8(ReadFile(perUser)).contains(QStringLiteral("FileExtensions=pdf")));
+        EXPECT_FALSE(form->SettingsNotice->isVisible());
+        EXPECT_EQ(ReadFile(victimPath), victim);
+        EXPECT_EQ(Entries(program), c.programEntries);
+        EXPECT_EQ(QFileInfo(settingsPath()).isSymLink(), !c.programEntries.isEmpty());
+        ::chmod(QFile::encodeName(program).constData(), 0755);
+    }
 }
 
 TEST_F(AppFormTest, ResetToDefaultsDuringACrawlWaitsForTheCrawl) {

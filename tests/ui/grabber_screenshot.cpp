@@ -1,6 +1,6 @@
 // Takes a picture of the URL grabber window for people to look at (not a test): after a grab of
-// a small page served on loopback, with the links in the main window's Start URLs box. Run it
-// under Xvfb (xvfb-run -a grabber_screenshot OUTPUT_FOLDER) to include the window frame.
+// a small page served on loopback, with the scope the window opens with. Run it through
+// scripts/screenshots.sh.
 #include "screenshot_main.h"
 #include "support/fixture_site.h"
 #include "ui/grabber/url_grabber_form.h"
@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
 
 using namespace pellucor;
@@ -26,13 +25,10 @@ bool TakeScreenshots(const QString &outDir) {
     auto *grabber = form.findChild<TFormURLGrabber *>();
     grabber->Edit1->setText(site.site(QStringLiteral("/")));
     grabber->Edit2->setText(QStringLiteral("html"));
-    grabber->RadioButton1->setChecked(true);
     form.Memo1->clear();
     grabber->Button1->click();
     test::WaitFor([&] { return !grabber->isRunning(); });
     grabber->raise();
     grabber->activateWindow();
-    bool ok = Save(grabber, outDir + QStringLiteral("/grabber-window.png"));
-    ok = Save(&form, outDir + QStringLiteral("/grabber-main-window.png")) && ok;
-    return ok;
+    return Save(grabber, outDir + QStringLiteral("/grabber-window.png"));
 }

@@ -1,11 +1,11 @@
-// Takes pictures of the main window for people to look at (not a test): idle after start-up,
-// after a crawl of a small site served on loopback, while a large file downloads and after a
-// download in which one file failed. Run it through scripts/screenshots.sh.
+// Takes pictures of the main window for people to look at (not a test): at the first start,
+// after a crawl of a small site served on loopback, with the options shown, while a large file
+// downloads and after a download in which one file failed. Run it through
+// scripts/screenshots.sh.
 #include "screenshot_main.h"
 #include "support/fixture_site.h"
 #include "support/test_server.h"
 #include "ui/main/app_form.h"
-#include "ui/main/file_list_model.h"
 #include "ui_test_support.h"
 
 #include <QAction>
@@ -24,7 +24,7 @@ bool TakeScreenshots(const QString &outDir) {
     QTemporaryDir home;
     TAppForm form(test::TestStartUpPaths(home));
     form.show();
-    bool ok = Save(&form, outDir + QStringLiteral("/main-window-idle.png"));
+    bool ok = Save(&form, outDir + QStringLiteral("/main-window-first-start.png"));
 
     test::FixtureSite site;
     form.Memo1->setPlainText(site.site(QStringLiteral("/")));
@@ -32,18 +32,23 @@ bool TakeScreenshots(const QString &outDir) {
     form.BitBtn1->click();
     test::WaitFor([&] { return !form.isRunning(); });
     form.Memo1->setPlainText(site.site(QStringLiteral("/")));
-    ok = Save(&form, outDir + QStringLiteral("/main-window-after-crawl.png")) && ok;
+    ok = Save(&form, outDir + QStringLiteral("/main-window.png")) && ok;
 
     form.CheckBox1->click();
     ok = Save(&form, outDir + QStringLiteral("/main-window-options.png")) && ok;
     form.CheckBox1->click();
 
-    // A large file on a slow line, and one that is gone.
+    // A second crawl adds a page that links a large file on a slow line and one that is gone,
+    // so that the lists and their totals are what a crawl shows.
     test::TestServer server;
     server.slow(QStringLiteral("/files/large.zip"), 10 * 1024 * 1024, 64 * 1024, 25);
-    form.state().fileList.append(server.url(QStringLiteral("/files/large.zip")));
-    form.state().fileList.append(server.url(QStringLiteral("/files/gone.pdf")));
-    form.fileListModel()->syncAppended(form.state().fileList.size());
+    server.page(QStringLiteral("/downloads.html"),
+                QStringLiteral("<a href=\"files/large.zip\">large</a> "
+                               "<a href=\"files/gone.pdf\">gone</a>"));
+    form.Memo1->setPlainText(site.site(QStringLiteral("/")) + QLatin1Char('\n') +
+                             server.url(QStringLiteral("/downloads.html")));
+    form.BitBtn1->click();
+    test::WaitFor([&] { return !form.isRunning(); });
     form.ShowErrors1->trigger(); // no box over the picture
     form.Edit5->setText(home.filePath(QStringLiteral("Downloads")));
     form.BitBtn2->click();

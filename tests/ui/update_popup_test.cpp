@@ -111,8 +111,11 @@ TEST_F(UpdatePopup, CountsDownAndFoldsAwayWhereverItWasDragged) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 5000));
     EXPECT_EQ(PopupCloseCountdown, 0);
     EXPECT_FALSE(popup->TimerClose->isActive());
-    // Only hidden, and at the place it was dragged to.
+    // Only hidden, and at the place it was dragged to, also once the window system has
+    // reported the fold's last steps.
     EXPECT_FALSE(alive.isNull());
+    EXPECT_EQ(popup->geometry(), dragged);
+    QTest::qWait(200);
     EXPECT_EQ(popup->geometry(), dragged);
 }
 

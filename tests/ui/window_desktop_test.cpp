@@ -1,7 +1,6 @@
 // The main window as a desktop user meets it: number boxes at the ends of their ranges, the
 // progress and outcome of a download, keyboard shortcuts, dropped addresses and the layout
 // kept between starts.
-#include "ui_test_support.h"
 #include "core/text/format_count.h"
 #include "modal_answerer.h"
 #include "support/fixture_site.h"
@@ -15,6 +14,7 @@
 #include "ui/main/spin_edit.h"
 #include "ui/main/start_urls_drop.h"
 #include "ui/main/window_state.h"
+#include "ui_test_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QTreeView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -39,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <atomic>
 #include <climits>
@@ -209,7 +209,7 @@ TEST_F(WindowDesktopTest, ProgressOfALargeFileShowsWhileItArrives) {
     download();
     const QRegularExpression progress(
         QStringLiteral("^Downloading big\\.bin \\(1 / 1\\): [0-9.]+ (bytes|kB|MB) of "
-                       "10\\.0 MB \\(([0-9]+)%\\), [0-9.]+ (bytes|kB|MB)/s$"));
+                       "10\\.0 MB \\(([0-9]+)%\\), [0-9.]+ (bytes|kB|MB)/s; 0 of 1 files done$"));
     QSet<int> percents;
     QStringList seen;
     ASSERT_TRUE(WaitFor([&] {
@@ -249,6 +249,30 @@ TEST_F(WindowDesktopTest, ProgressTextsWithAndWithoutALength) {
     EXPECT_EQ(DownloadSummaryText(48, 1, 2, false),
               QStringLiteral("48 saved, 1 below the minimum size, 2 failed"));
     EXPECT_EQ(DownloadSummaryText(3, 0, 1, true), QStringLiteral("3 saved, 1 failed, stopped"));
+}
+
+TEST_F(WindowDesktopTest, DownloadFiguresNameTheFileTheRateAndTheFilesDone) {
+    struct Case {
+        qint64 fileReceived, fileExpected, filesDone, filesChecked;
+        double rate;
+        const char *text;
+    };
+    const Case cases[] = {
+        {5'000'000, 10'000'000, 3, 8, 2e6, "5.0 MB of 10.0 MB (50%), 2.0 MB/s; 3 of 8 files done"},
+        {1536, -1, 0, 1, 0, "1.5 kB, 0 bytes/s; 0 of 1 files done"},
+        // Before the file's first byte; and more done than checked, once the user unchecked some.
+        {-1, -1, 1200, 3000, 512e3, "512.0 kB/s; 1,200 of 3,000 files done"},
+        {-1, -1, 5, 2, 0, "0 bytes/s; 5 of 5 files done"},
+    };
+    for (const Case &c : cases) {
+        DownloadFigures figures;
+        figures.fileReceived = c.fileReceived;
+        figures.fileExpected = c.fileExpected;
+        figures.filesDone = c.filesDone;
+        figures.filesChecked = c.filesChecked;
+        figures.bytesPerSecond = c.rate;
+        EXPECT_EQ(DownloadProgressText(figures), QString::fromUtf8(c.text));
+    }
 }
 
 TEST_F(WindowDesktopTest, FailedEntriesAreMarkedAndCanBeRetriedAlone) {

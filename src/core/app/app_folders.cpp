@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pellucor {
@@ -39,17 +41,44 @@ bool IsFolderWritable(const QString &folder) {
     return true;
 }
 
-QString ChooseAppDataFolder(const QString &programFolder, const QString &configBase,
-                            const QString &companyName, const QString &productName) {
-    if (IsFolderWritable(programFolder))
-        return WithTrailingSlash(QFileInfo(programFolder).absoluteFilePath());
+QString ProgramFolderRefusal(const QString &programFolder) {
+    struct stat folder {};
+    if (::stat(QFile::encodeName(programFolder).constData(), &folder) != 0)
+        return QStringLiteral("program folder unreadable");
+    if (folder.st_uid != ::geteuid())
+        return QStringLiteral("program folder not yours");
+    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("program folder writable by others");
+    struct stat file {};
+    const QByteArray settings =
+        QFile::encodeName(WithTrailingSlash(programFolder) + QStringLiteral("settings.ini"));
+    if (::lstat(settings.constData(), &file) != 0)
+        return errno == ENOENT ? QString() : QStringLiteral("settings.ini unreadable");
+    if (S_ISLNK(file.st_mode))
+        return QStringLiteral("settings.ini is a link");
+    if (!S_ISREG(file.st_mode))
+        return QStringLiteral("settings.ini is not a regular file");
+    return QString();
+}
+
+AppDataFolderChoice ChooseAppDataFolder(const QString &programFolder, const QString &configBase,
+                                        const QString &companyName, const QString &productName) {
+    // A folder this user cannot write is the usual installed case and needs no word; one that
+    // can be written but is not safe to keep settings in does.
+    QString refusal;
+    if (IsFolderWritable(programFolder)) {
+        refusal = ProgramFolderRefusal(programFolder);
+        if (refusal.isEmpty())
+            return {WithTrailingSlash(QFileInfo(programFolder).absoluteFilePath()), QString()};
+    }
     const QString folder =
         QDir::cleanPath(QFileInfo(configBase).absoluteFilePath() + QLatin1Char('/') + companyName +
                         QLatin1Char('/') + productName);
     // mkpath rather than one folder at a time: the configuration base itself may not exist yet
     // on a fresh account.
     QDir().mkpath(folder);
-    return WithTrailingSlash(folder);
+    return {WithTrailingSlash(folder),
+            refusal.isEmpty() ? QString() : QStringLiteral("Settings kept per user: ") + refusal};
 }
 
 QString DefaultDownloadFolder(const QString &desktop) {

@@ -11,6 +11,7 @@ struct AppIdentityValues {
     QString caption;
     QString version;
     QString dataFolder;
+    QString dataFolderNotice;
     std::optional<QString> desktop;
     QString downloadFolder;
 };
@@ -34,9 +35,11 @@ void InitAppIdentity(const QString &programFilePath) {
 
 void InitAppFolders(const QString &programFilePath, const SystemFolders &folders) {
     AppIdentityValues &values = Values();
-    values.dataFolder =
+    AppDataFolderChoice choice =
         ChooseAppDataFolder(QFileInfo(programFilePath).absolutePath(), folders.configBase,
                             values.companyName, values.productName);
+    values.dataFolder = std::move(choice.folder);
+    values.dataFolderNotice = std::move(choice.notice);
     values.desktop = folders.desktop;
 }
 
@@ -54,6 +57,9 @@ QString AppVersion() {
 }
 QString AppDataFolder() {
     return Values().dataFolder;
+}
+QString AppDataFolderNotice() {
+    return Values().dataFolderNotice;
 }
 
 QString DefaultDownloadFolder() {

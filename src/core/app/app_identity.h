@@ -36,6 +36,9 @@ QString AppProductName();
 QString AppCaption(); // AppCompanyName + " - " + AppProductName
 QString AppVersion(); // major.minor of the fixed file version
 QString AppDataFolder();
+// What the user should be told once about the choice of AppDataFolder (see
+// AppDataFolderChoice::notice); usually empty.
+QString AppDataFolderNotice();
 
 // DefaultDownloadFolder(desktop) for the desktop of start-up (the system's when
 // InitAppFolders has not run).

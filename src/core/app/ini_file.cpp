@@ -9,7 +9,11 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pellucor {
 namespace {
@@ -22,14 +26,25 @@ struct RawFile {
     QByteArray lineEnd = "\n"; // how the file ends its lines; new lines follow it
 };
 
-// Nothing when the file exists but cannot be read.
+// Nothing when the file exists but cannot be read, and when it is anything but a regular file:
+// a symbolic link is not followed (a write would then replace the link, not what it names),
+// and a pipe or a device would not give settings back.
 std::optional<RawFile> ReadRaw(const QString &path) {
     RawFile raw;
-    QFile file(path);
-    if (!file.exists())
-        return raw;
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return raw;
         return std::nullopt;
+    }
+    struct stat info {};
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
@@ -194,6 +209,10 @@ void IniFile::write(const QString &section, const Values &values) const {
         bytes += line;
         bytes += '\n';
     }
+    // ReadRaw has just found a regular file or none at all, so QSaveFile, which would follow a
+    // link, writes a new file beside it and renames it over the path. The program keeps its
+    // INI files in folders that only this user can write (ChooseAppDataFolder), so no one else
+    // can put a link there in between.
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         ThrowUnableToWrite(m_path);

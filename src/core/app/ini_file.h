@@ -16,7 +16,9 @@ namespace pellucor {
 //
 // Each write reads the file, changes or adds its keys and replaces the file in one step (a
 // temporary file renamed over the old one, synced to disk first), so a crash never leaves half
-// a file and every other line keeps its place.
+// a file and every other line keeps its place. Only a regular file is read or replaced: a
+// symbolic link, a pipe or a device at the path reads as unreadable, so it is never written
+// through and never replaced.
 class IniFile {
 public:
     using Values = QList<QPair<QString, QString>>; // key, value, in writing order

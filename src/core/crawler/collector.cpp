@@ -26,8 +26,10 @@ namespace {
 // of links never holds the window's thread for long.
 constexpr qsizetype kAdmissionStep = 2000;
 
-// How many fetched pages per connection may wait for their turn to be scanned.
-constexpr int kPagesAheadPerConnection = 8;
+// Pages fetched ahead wait for their turn in memory, together up to this many times the
+// largest page: enough to ride out a slow page on a fast site, never a connection's worth of
+// capped pages each.
+constexpr qint64 kAheadBudgetInPages = 2;
 
 // What link resolution and the scope test take from a page address: its folder (up to the
 // last "/", which a "#" part may hold too) and its site root. Two addresses with the same key
@@ -45,18 +47,31 @@ QString DocumentKey(const QString &url) {
 // The lists of a document, compressed as UTF-16 (exact for any text, lone surrogates too).
 // Texts never hold a NUL (it ends a fetched text), so it separates them; a leading NUL keeps an
 // empty list apart from a list of one empty text.
+constexpr qsizetype kPackRawBelow = 2048;
+
 QByteArray PackList(const QStringList &list) {
+    qsizetype length = 0;
+    for (const QString &entry : list)
+        length += 1 + entry.size();
     QString joined;
+    joined.reserve(length);
     for (const QString &entry : list) {
         joined.append(QChar(0));
         joined.append(entry);
     }
-    return qCompress(QByteArray(reinterpret_cast<const char *>(joined.utf16()),
-                                joined.size() * qsizetype(sizeof(char16_t))));
+    const QByteArray bytes(reinterpret_cast<const char *>(joined.utf16()),
+                           joined.size() * qsizetype(sizeof(char16_t)));
+    // A page's few file links are kept as they are: setting zlib up would cost more than it
+    // saves. Larger lists are compressed at zlib's fastest level (this runs for every page).
+    if (bytes.size() < kPackRawBelow)
+        return QByteArray(1, 'r') + bytes;
+    return QByteArray(1, 'z') + qCompress(bytes, 1);
 }
 
 QStringList UnpackList(const QByteArray &packed) {
-    const QByteArray bytes = qUncompress(packed);
+    if (packed.isEmpty())
+        return {};
+    const QByteArray bytes = packed.at(0) == 'r' ? packed.mid(1) : qUncompress(packed.mid(1));
     const QString joined(reinterpret_cast<const QChar *>(bytes.constData()),
                          bytes.size() / qsizetype(sizeof(char16_t)));
     if (joined.isEmpty())
@@ -116,6 +131,10 @@ public:
             c.noteScope(scope);
             c.m_state.run.scope = scope;
             qsizetype decided = m_decidedEnd;
+            // The links of one page share their reference: its key is made once.
+            const QString *keyOf = nullptr;
+            QString referenceKey;
+            QString referenceRoot;
             for (const Waiting &link : std::as_const(m_links)) {
                 CrawlDecision *decision = m_record ? &m_decisions[link.decision] : nullptr;
                 if (c.m_state.stopRequested.isSet()) {
@@ -124,7 +143,18 @@ public:
                         decision->kind = DecisionKind::Stopped;
                     continue;
                 }
-                if (!ScopeAdmits(scope, link.url, link.reference)) {
+                if (!keyOf || *keyOf != link.reference) {
+                    keyOf = &link.reference;
+                    referenceKey = ScopeKey(scope, link.reference);
+                    referenceRoot = SiteRoot(link.reference);
+                }
+                // A link on the reference's own site is within every scope; only the others
+                // need their key.
+                const bool sameSite = !referenceRoot.isEmpty() &&
+                                      link.url.startsWith(referenceRoot) &&
+                                      (link.url.size() == referenceRoot.size() ||
+                                       link.url.at(referenceRoot.size()) == u'/');
+                if (!sameSite && ScopeKey(scope, link.url) != referenceKey) {
                     if (decision) {
                         decision->kind = DecisionKind::OutOfScope;
                         decision->detail = ScopeDetail(scope, link.url, link.reference);
@@ -206,6 +236,12 @@ void TCollector::CollectNow() {
     http.retryAfterMaxSeconds = 30; // a busy server is given the short pause it asks for
     m_connections = qBound(1, options.Connections, 64);
     FetchPool pool(http, m_connections, options.MaxPageSize);
+    if (m_connections > 1) {
+        // While the page in turn is awaited, the other connections go on with the pages after
+        // it: a slow page costs its own time on one connection, not the whole crawl's.
+        pool.setAheadBudget(kAheadBudgetInPages * std::max<qint64>(options.MaxPageSize, 1));
+        pool.setRefill([this] { prefetch(); });
+    }
     m_pool = &pool;
     m_documents.clear();
     m_unvisitedEntries.clear();
@@ -297,13 +333,10 @@ void TCollector::noteAdmitted(const QString &url) {
     ++m_unvisitedEntries[DocumentKey(url)];
 }
 
-void TCollector::prefetchFrom(qsizetype cursor) {
-    m_prefetched = std::max(m_prefetched, cursor);
-    // Keep every connection busy: pages already fetched wait for their turn without holding
-    // one, up to a bounded number of them in memory.
-    const int window = m_connections == 1 ? 1 : m_connections * kPagesAheadPerConnection;
-    while (m_prefetched < m_state.urlList.size() && m_pool->active() < m_connections &&
-           m_pool->pending() < window) {
+void TCollector::prefetch() {
+    if (m_state.stopRequested.isSet())
+        return; // the run ends with the page in hand: nothing more is asked for
+    while (m_prefetched < m_state.urlList.size() && m_pool->hasRoom()) {
         const QString key = DocumentKey(m_state.urlList.at(m_prefetched));
         if (!m_documents.contains(key))
             m_documents[key].fetch = m_pool->start(key);
@@ -311,7 +344,7 @@ void TCollector::prefetchFrom(qsizetype cursor) {
     }
 }
 
-TCollector::Document &TCollector::documentFor(const QString &url) {
+TCollector::Document &TCollector::documentFor(const QString &url, bool recursive) {
     const QString key = DocumentKey(url);
     auto found = m_documents.find(key);
     if (found == m_documents.end()) {
@@ -319,28 +352,40 @@ TCollector::Document &TCollector::documentFor(const QString &url) {
         found = m_documents.insert(key, Document{});
         found->fetch = m_pool->start(key);
     }
-    Document &document = found.value();
-    if (document.packed)
-        unpack(document);
-    if (document.scanned)
-        return document;
+    if (found->packed)
+        unpack(*found);
+    if (found->scanned)
+        return *found;
 
+    // Taking it starts further fetches, which may move the documents in memory.
+    const FetchPool::Id fetch = found->fetch;
     QString pageText;
+    QStringList redirects;
+    QString error;
+    bool cut = false;
     try {
-        FetchPool::Fetched fetched = m_pool->take(document.fetch);
-        document.redirects = fetched.redirects;
-        document.cut = fetched.cut;
+        FetchPool::Fetched fetched = m_pool->take(fetch);
+        redirects = fetched.redirects;
+        cut = fetched.cut;
         if (!fetched.result.ok() && fetched.result.failure != HttpFailure::Stopped && !fetched.cut)
-            document.error = fetched.result.error;
+            error = fetched.result.error;
         // A failure leaves the bytes that did arrive, as a single fetch would.
-        pageText = DecodeFetchedBody(fetched.body);
-        document.gotText = !pageText.isEmpty();
+        pageText = DecodeFetchedBody(std::exchange(fetched.body, QByteArray()));
     } catch (...) {
         pageText.clear(); // a page that cannot be had is an empty page
     }
+    const bool gotText = !pageText.isEmpty(); // also when it failed part-way
+    Document &document = m_documents[key];
+    document.redirects = redirects;
+    document.error = error;
+    document.cut = cut;
+    document.gotText = gotText;
+    // Without recursion no page link is ever offered: the page is not searched for them.
+    if (recursive)
+        document.rawPageLinks = PackedPageLinks(pageText, m_state.stopRequested);
     document.rawFileLinks =
-        RawFileCandidates(pageText, m_state.crawlOptions.FileExtensions, m_state.stopRequested);
-    document.rawPageLinks = PageLinks(pageText, m_state.stopRequested);
+        RawFileCandidates(std::move(pageText), m_state.crawlOptions.FileExtensions,
+                          m_state.stopRequested, TextForm::Normalized); // as decoded
     document.scanned = true;
     return document;
 }
@@ -366,10 +411,12 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     // Where a continued crawl paused inside this page.
     const qsizetype filesFrom = resume ? run.filesDone : 0;
     const qsizetype offersFrom = resume ? run.offersDone : 0;
-    prefetchFrom(cursor);
+    m_prefetched = std::max(m_prefetched, cursor);
+    if (m_connections > 1)
+        prefetch();
 
     const QString key = DocumentKey(url);
-    Document &document = documentFor(url);
+    Document &document = documentFor(url, recursive);
     // One step for all the window hears about the fetch: each is a round trip to its thread.
     m_host.onMainThread([&] {
         for (const QString &location : document.redirects)
@@ -425,28 +472,28 @@ void TCollector::pack(Document &document) {
     if (document.packed || !document.scanned)
         return;
     document.packedFileLinks = PackList(document.rawFileLinks);
-    document.packedPageLinks = PackList(document.rawPageLinks);
+    document.packedPageLinks = document.rawPageLinks.compressed();
     document.rawFileLinks = QStringList();
-    document.rawPageLinks = QStringList();
+    document.rawPageLinks = TextPack();
     document.packed = true;
 }
 
 void TCollector::unpack(Document &document) {
     document.rawFileLinks = UnpackList(document.packedFileLinks);
-    document.rawPageLinks = UnpackList(document.packedPageLinks);
+    document.rawPageLinks = TextPack::uncompressed(document.packedPageLinks);
     document.packedFileLinks.clear();
     document.packedPageLinks.clear();
     document.packed = false;
 }
 
-void TCollector::offerPageLinks(const QStringList &rawPageLinks, const QString &pageUrl,
+void TCollector::offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl,
                                 qsizetype from) {
     AdmissionBatch batch(*this, true);
     batch.decidedUpTo(from);
     try {
         for (qsizetype i = from; i < rawPageLinks.size(); ++i) {
             if (m_state.stopRequested.isSet() ||
-                !ListeyeEkle(batch, rawPageLinks.at(i), pageUrl, false, i))
+                !ListeyeEkle(batch, rawPageLinks.at(i).toString(), pageUrl, false, i))
                 break;
             batch.decidedUpTo(i + 1);
         }
@@ -473,7 +520,10 @@ bool TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, cons
 
     // Tested on the link as found, so a query or fragment after the extension defeats it.
     for (qsizetype i = 0; i < m_ignoredEndings.size(); ++i) {
-        if (link.endsWith(m_ignoredEndings.at(i)))
+        // Each ending begins with its dot: most links are passed over on that one character.
+        const QString &ending = m_ignoredEndings.at(i);
+        if (link.size() >= ending.size() && link.at(link.size() - ending.size()) == u'.' &&
+            link.endsWith(ending))
             refuse(DecisionKind::IgnoredExtension, m_ignoredExtensions.at(i));
     }
     for (const QLatin1String scheme :

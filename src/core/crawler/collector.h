@@ -3,6 +3,7 @@
 #include "core/crawler/crawl_host.h"
 #include "core/crawler/crawl_state.h"
 #include "core/crawler/ignore_masks.h"
+#include "core/text/text_pack.h"
 
 #include <QHash>
 #include <QStringList>
@@ -21,10 +22,11 @@ class FetchPool;
 // the list is exhausted or a stop is requested (by Stop or by the file limit).
 //
 // Speed without changing a result: pages ahead of the cursor are fetched while the current one
-// is scanned (CrawlOptions::Connections at once), but pages are scanned and their links
-// admitted strictly in list order. Entries that differ only after "#" are one request: the
-// document is fetched and scanned once, and its raw links are resolved against each entry's own
-// address. A page's admissions and file additions reach the window in a few batched steps.
+// is awaited or scanned (CrawlOptions::Connections at once, as far ahead as a memory budget
+// allows), but pages are scanned and their links admitted strictly in list order. Entries that
+// differ only after "#" are one request: the document is fetched and scanned once, and its raw
+// links are resolved against each entry's own address. A page's admissions and file additions
+// reach the window in a few batched steps.
 class TCollector : public QThread {
 public:
     TCollector(CrawlState &state, CrawlHost &host, QObject *parent = nullptr);
@@ -60,7 +62,7 @@ private:
         bool gotText = false;      // some of its text arrived, also when it failed part-way
         bool cut = false;          // larger than the page cap: cut there
         QStringList rawFileLinks;  // candidates as cut out, before resolution
-        QStringList rawPageLinks;  // link values in offer order
+        TextPack rawPageLinks;     // link values in offer order
         // Once no entry ahead needs them, the two lists are kept packed: an entry admitted
         // later with the same document still needs no second request.
         QByteArray packedFileLinks;
@@ -83,15 +85,14 @@ private:
     void seedStartLines(const QStringList &lines);
     void resumeLists();
     void visit(qsizetype cursor, bool recursive);
-    void prefetchFrom(qsizetype cursor);
-    Document &documentFor(const QString &url);
+    void prefetch();
+    Document &documentFor(const QString &url, bool recursive);
     static void pack(Document &document);
     static void unpack(Document &document);
     // Both take up the page's candidates and links from the given index on: a continued crawl
     // skips those decided before it paused.
     void ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl, qsizetype from = 0);
-    void offerPageLinks(const QStringList &rawPageLinks, const QString &pageUrl,
-                        qsizetype from = 0);
+    void offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl, qsizetype from = 0);
     // Offers link to the batch; admission order and every rule are those of one-by-one offers.
     // offer is the link's index among the page's links. False when the offer found the run
     // stopping, so it is not decided.

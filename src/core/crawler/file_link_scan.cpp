@@ -7,6 +7,7 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 
@@ -59,32 +60,33 @@ bool EndsForward(QChar c) {
 // rest. Moving the gap to an occurrence copies what the search has passed over; the backward
 // scan runs over text that the cut then drops (and the cut only moves the gap's ends); the
 // forward scan likewise. One extension thus costs one pass over the text plus about m
-// characters per candidate; the list of extensions is short. The lower-cased copy is kept in
-// the same layout.
+// characters per candidate; the list of extensions is short.
+//
+// The buffer is the page text itself, taken over from the caller. T[0], the blank put in
+// front, is not stored: no scan reads it (the backward scan stops before it, and no occurrence
+// of a "." starts there), so position k of T is buffer[k - 1]. Nor is a lower-cased copy kept:
+// the search lower-cases each character it compares.
 class CutText {
 public:
-    CutText(QString text, QString lower)
-        : m_text(std::move(text)), m_lower(std::move(lower)), m_t(m_text.data()),
-          m_l(m_lower.data()), m_end(m_text.size()) {}
+    explicit CutText(QString text)
+        : m_text(std::move(text)), m_t(reinterpret_cast<char16_t *>(m_text.data())),
+          m_end(m_text.size()) {}
 
-    qsizetype size() const { return m_gap + (m_end - m_rest); }
-    QChar at(qsizetype k) const { return k < m_gap ? m_t[k] : m_t[m_rest + (k - m_gap)]; }
+    qsizetype size() const { return 1 + m_gap + (m_end - m_rest); }
+    QChar at(qsizetype k) const { return QChar(unit(k - 1)); }
 
     void moveGapTo(qsizetype k) {
-        if (k > m_gap) {
-            const qsizetype n = k - m_gap;
-            if (m_rest != m_gap) {
-                std::memmove(m_t + m_gap, m_t + m_rest, n * sizeof(QChar));
-                std::memmove(m_l + m_gap, m_l + m_rest, n * sizeof(QChar));
-            }
+        const qsizetype b = k - 1;
+        if (b > m_gap) {
+            const qsizetype n = b - m_gap;
+            if (m_rest != m_gap)
+                std::memmove(m_t + m_gap, m_t + m_rest, n * sizeof(char16_t));
             m_gap += n;
             m_rest += n;
-        } else if (k < m_gap) {
-            const qsizetype n = m_gap - k;
-            if (m_rest != m_gap) {
-                std::memmove(m_t + m_rest - n, m_t + k, n * sizeof(QChar));
-                std::memmove(m_l + m_rest - n, m_l + k, n * sizeof(QChar));
-            }
+        } else if (b < m_gap) {
+            const qsizetype n = m_gap - b;
+            if (m_rest != m_gap)
+                std::memmove(m_t + m_rest - n, m_t + b, n * sizeof(char16_t));
             m_gap -= n;
             m_rest -= n;
         }
@@ -94,10 +96,8 @@ public:
     // next pass reads the whole text from the start.
     void restart() {
         const qsizetype n = m_end - m_rest;
-        if (m_rest != m_gap) {
-            std::memmove(m_t + m_gap, m_t + m_rest, n * sizeof(QChar));
-            std::memmove(m_l + m_gap, m_l + m_rest, n * sizeof(QChar));
-        }
+        if (m_rest != m_gap)
+            std::memmove(m_t + m_gap, m_t + m_rest, n * sizeof(char16_t));
         m_end = m_gap + n;
         m_gap = 0;
         m_rest = 0;
@@ -106,94 +106,71 @@ public:
     // The first position at or after from where the lower-cased text holds needle, or -1.
     // Positions before the gap are searched only as far as from, which callers keep close.
     qsizetype find(const QString &needle, qsizetype from) const {
-        if (from < m_gap) {
-            QString seam;
-            const qsizetype after = std::min(needle.size() - 1, m_end - m_rest);
-            seam.reserve(m_gap - from + after);
-            seam.append(m_l + from, m_gap - from);
-            seam.append(m_l + m_rest, after);
-            const qsizetype j = seam.indexOf(needle);
-            if (j >= 0)
-                return from + j;
-            from = m_gap;
+        const char16_t *n = reinterpret_cast<const char16_t *>(needle.constData());
+        const qsizetype m = needle.size();
+        const qsizetype stored = m_gap + (m_end - m_rest);
+        qsizetype b = std::max<qsizetype>(from - 1, 0);
+        // Where the kept text meets the rest, an occurrence may lie across the gap.
+        for (; b < m_gap; ++b) {
+            qsizetype j = 0;
+            while (j < m && b + j < stored && Lower(unit(b + j)) == n[j])
+                ++j;
+            if (j == m)
+                return b + 1;
         }
-        const qsizetype j = QStringView(m_l, m_end).indexOf(needle, m_rest + (from - m_gap));
-        return j < 0 ? -1 : m_gap + (j - m_rest);
+        // The rest lies in one piece: its first character is found by a fast search, the
+        // others are compared in place.
+        const QStringView rest(m_t, m_end);
+        qsizetype q = m_rest + (b - m_gap);
+        while (true) {
+            q = rest.indexOf(QChar(n[0]), q);
+            if (q < 0 || q + m > m_end)
+                return -1;
+            qsizetype j = 1;
+            while (j < m && Lower(m_t[q + j]) == n[j])
+                ++j;
+            if (j == m)
+                return 1 + m_gap + (q - m_rest);
+            ++q;
+        }
     }
 
-    // T[s, g) and its removal, for s <= gap <= g.
+    // T[s, g) and its removal, for s <= gap + 1 <= g.
     QString slice(qsizetype s, qsizetype g) const {
+        const qsizetype b = s - 1;
+        const qsizetype e = g - 1;
         QString piece;
-        piece.reserve(g - s);
-        piece.append(m_t + s, m_gap - s);
-        piece.append(m_t + m_rest, g - m_gap);
+        piece.reserve(e - b);
+        piece.append(reinterpret_cast<const QChar *>(m_t + b), m_gap - b);
+        piece.append(reinterpret_cast<const QChar *>(m_t + m_rest), e - m_gap);
         return piece;
     }
     void cut(qsizetype s, qsizetype g) {
-        m_rest += g - m_gap;
-        m_gap = s;
+        m_rest += (g - 1) - m_gap;
+        m_gap = s - 1;
     }
 
 private:
+    static char16_t Lower(char16_t c) {
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    char16_t unit(qsizetype b) const { return b < m_gap ? m_t[b] : m_t[m_rest + (b - m_gap)]; }
+
     QString m_text;
-    QString m_lower;
-    QChar *m_t;
-    QChar *m_l;
-    qsizetype m_end; // the unread text is [m_rest, m_end)
+    char16_t *m_t;
+    qsizetype m_end; // the unread text is [m_rest, m_end) of the buffer
     qsizetype m_gap = 0;
     qsizetype m_rest = 0;
 };
 
-// NormalizeLineBreaks(" " + pageText) and its ASCII lower-cased copy, made straight into two
-// buffers instead of through a list of lines: each line, the last included, ends with CR LF;
-// CR, LF and CR LF end a line; a NUL ends the text.
-CutText PreparedText(const QString &pageText) {
-    const char16_t *in = reinterpret_cast<const char16_t *>(pageText.constData());
-    qsizetype end = 0;
-    while (end < pageText.size() && in[end] != 0)
-        ++end;
-    qsizetype length = 1;
-    bool lineOpen = true; // the blank opens the first line
-    for (qsizetype k = 0; k < end; ++k) {
-        if (in[k] == u'\r' || in[k] == u'\n') {
-            if (in[k] == u'\r' && k + 1 < end && in[k + 1] == u'\n')
-                ++k;
-            length += 2;
-            lineOpen = false;
-        } else {
-            ++length;
-            lineOpen = true;
-        }
-    }
-    if (lineOpen)
-        length += 2;
-
-    QString text(length, Qt::Uninitialized);
-    QString lower(length, Qt::Uninitialized);
-    char16_t *t = reinterpret_cast<char16_t *>(text.data());
-    char16_t *l = reinterpret_cast<char16_t *>(lower.data());
-    qsizetype w = 0;
-    const auto put = [&](char16_t c) {
-        t[w] = c;
-        l[w] = (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
-        ++w;
-    };
-    put(u' ');
-    for (qsizetype k = 0; k < end; ++k) {
-        if (in[k] == u'\r' || in[k] == u'\n') {
-            if (in[k] == u'\r' && k + 1 < end && in[k + 1] == u'\n')
-                ++k;
-            put(u'\r');
-            put(u'\n');
-        } else {
-            put(in[k]);
-        }
-    }
-    if (lineOpen) {
-        put(u'\r');
-        put(u'\n');
-    }
-    return CutText(std::move(text), std::move(lower));
+// NormalizeLineBreaks(" " + pageText), less its blank (see CutText). A text fetched by the
+// crawl is normalized already and is used as it stands.
+CutText PreparedText(QString pageText, bool normalized) {
+    if (!normalized)
+        NormalizeLineBreaksInPlace(pageText);
+    if (pageText.isEmpty())
+        pageText = QStringLiteral("\r\n"); // the blank alone is a line of its own
+    return CutText(std::move(pageText));
 }
 
 // Ascending, without regard to letter case, by the default locale's collation; equal entries
@@ -282,14 +259,21 @@ QStringList SplitAndTrim(QStringList entries) {
 
 } // namespace
 
-QStringList RawFileCandidates(const QString &pageText, const QString &fileExtensions,
+QStringList RawFileCandidates(QString pageText, const QString &fileExtensions,
                               const StopRequested &stop) {
+    return RawFileCandidates(std::move(pageText), fileExtensions, stop, TextForm::Any);
+}
+
+QStringList RawFileCandidates(QString pageText, const QString &fileExtensions,
+                              const StopRequested &stop, TextForm form) {
     if (pageText.isEmpty())
         return {};
 
     // A blank in front gives the backward scan a limit; all positions below are 0-based.
-    CutText text = PreparedText(pageText);
+    CutText text = PreparedText(std::move(pageText), form == TextForm::Normalized);
     QStringList found;
+    // A page names the same file many times: equal candidates share one copy.
+    QSet<QString> distinct;
 
     for (const QString &extension : ExtensionTokens(fileExtensions)) {
         if (stop.isSet())
@@ -313,8 +297,15 @@ QStringList RawFileCandidates(const QString &pageText, const QString &fileExtens
 
             QString candidate = text.slice(s, g);
             candidate.replace(QLatin1String("\\/"), QLatin1String("/"));
-            if (!candidate.contains(QLatin1Char('<')) && !candidate.contains(QLatin1Char('>')))
-                found.append(candidate);
+            if (!candidate.contains(QLatin1Char('<')) && !candidate.contains(QLatin1Char('>'))) {
+                const auto known = distinct.constFind(candidate);
+                if (known != distinct.constEnd()) {
+                    found.append(*known);
+                } else {
+                    distinct.insert(candidate);
+                    found.append(candidate);
+                }
+            }
 
             // Cut the candidate out (its delimiters stay) so this occurrence is not met again;
             // at the end of the text the final CR stays, as normalizing would put it back.
@@ -328,8 +319,15 @@ QStringList RawFileCandidates(const QString &pageText, const QString &fileExtens
 QStringList ResolveFileCandidates(const QStringList &raw, const QString &pageUrl) {
     QStringList resolved;
     resolved.reserve(raw.size());
-    for (const QString &candidate : raw)
-        resolved.append(ResolveLink(candidate, pageUrl));
+    // Equal candidates resolve alike: each is resolved once and the copies share its text.
+    QHash<QString, QString> known;
+    for (const QString &candidate : raw) {
+        auto found = known.constFind(candidate);
+        if (found == known.constEnd())
+            found = known.insert(candidate, ResolveLink(candidate, pageUrl));
+        resolved.append(*found);
+    }
+    known.clear();
 
     // A resolved candidate that ran across line breaks becomes several entries here.
     const QStringList lines = SplitAndTrim(std::move(resolved));

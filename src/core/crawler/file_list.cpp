@@ -6,15 +6,24 @@ bool FileList::contains(const QString &url) const {
     return m_index.contains(url);
 }
 
+void FileList::setChecked(qsizetype i, bool checked) {
+    bool &mark = m_entries[i].checked;
+    m_checked += qsizetype(checked) - qsizetype(mark);
+    mark = checked;
+    ++m_edits;
+}
+
 void FileList::append(const QString &url, bool checked) {
     m_entries.append({url, checked});
     ++m_index[url];
+    m_checked += checked ? 1 : 0;
 }
 
 void FileList::removeAt(qsizetype i) {
     const auto found = m_index.find(m_entries.at(i).url);
     if (found != m_index.end() && --found.value() == 0)
         m_index.erase(found);
+    m_checked -= m_entries.at(i).checked ? 1 : 0;
     m_entries.removeAt(i);
     ++m_removals;
     ++m_edits;
@@ -32,6 +41,7 @@ void FileList::reorder(const QList<qsizetype> &order) {
 void FileList::clear() {
     m_entries.clear();
     m_index.clear();
+    m_checked = 0;
     ++m_edits;
 }
 

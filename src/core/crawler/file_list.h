@@ -21,10 +21,8 @@ public:
     const FileEntry &at(qsizetype i) const { return m_entries.at(i); }
     const QString &url(qsizetype i) const { return m_entries.at(i).url; }
     bool isChecked(qsizetype i) const { return m_entries.at(i).checked; }
-    void setChecked(qsizetype i, bool checked) {
-        m_entries[i].checked = checked;
-        ++m_edits;
-    }
+    void setChecked(qsizetype i, bool checked);
+    qsizetype checkedCount() const { return m_checked; } // entries with their check mark
     bool contains(const QString &url) const;
     void append(const QString &url, bool checked = true);
     void removeAt(qsizetype i);
@@ -46,6 +44,7 @@ private:
     QHash<QString, int> m_index;
     quint64 m_removals = 0;
     quint64 m_edits = 0;
+    qsizetype m_checked = 0;
 };
 
 } // namespace pellucor

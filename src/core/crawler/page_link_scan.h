@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/crawler/stop_requested.h"
+#include "core/text/text_pack.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,5 +22,9 @@ void ScanPageLinks(const QString &pageText, const StopRequested &stop,
 // Every value ScanPageLinks would offer, in the same order, for a caller that offers them
 // itself (and tests stop before each offer). Ends early, like the scan, once stop is set.
 QStringList PageLinks(const QString &pageText, const StopRequested &stop);
+
+// The same values packed into one buffer: a page of a great many links costs their characters,
+// not a string each.
+TextPack PackedPageLinks(const QString &pageText, const StopRequested &stop);
 
 } // namespace pellucor

@@ -140,15 +140,19 @@ QString ResolveLink(const QString &rawLink, const QString &pageUrl) {
 }
 
 bool ScopeAdmits(ScopeMode mode, const QString &link, const QString &reference) {
+    return mode == ScopeMode::AllDomainNames || ScopeKey(mode, link) == ScopeKey(mode, reference);
+}
+
+QString ScopeKey(ScopeMode mode, const QString &url) {
     switch (mode) {
     case ScopeMode::DomainNameOnly:
-        return StripScheme(RegistrableDomain(link)) == StripScheme(RegistrableDomain(reference));
+        return StripScheme(RegistrableDomain(url));
     case ScopeMode::SubdomainNameOnly:
-        return StripScheme(SiteRoot(link)) == StripScheme(SiteRoot(reference));
+        return StripScheme(SiteRoot(url));
     case ScopeMode::AllDomainNames:
-        return true;
+        return QString();
     }
-    return true;
+    return QString();
 }
 
 } // namespace pellucor

@@ -35,4 +35,8 @@ QString ResolveLink(const QString &link, const QString &pageUrl);
 // The domain-scope test of an admission: does link lie within the scope of reference?
 bool ScopeAdmits(ScopeMode mode, const QString &link, const QString &reference);
 
+// What the scope test compares: link lies within the scope of reference exactly when both
+// have the same key under mode (every address has the same key under all domain names).
+QString ScopeKey(ScopeMode mode, const QString &url);
+
 } // namespace pellucor

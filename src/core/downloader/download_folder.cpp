@@ -23,18 +23,18 @@ bool MeansUnsupported(int error) {
            error == EPERM;
 }
 
-Claim ClaimByRename(const QByteArray &source, const QByteArray &target) {
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
+Claim ClaimByRename(int sourceDir, const QByteArray &source, const QByteArray &target) {
+    if (::renameat2(sourceDir, source.constData(), AT_FDCWD, target.constData(),
+                    RENAME_NOREPLACE) == 0)
         return Claim::Done;
     if (errno == EEXIST)
         return Claim::Taken;
     return MeansUnsupported(errno) ? Claim::Unsupported : Claim::Failed;
 }
 
-Claim ClaimByLink(const QByteArray &source, const QByteArray &target) {
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
+Claim ClaimByLink(int sourceDir, const QByteArray &source, const QByteArray &target) {
+    if (::linkat(sourceDir, source.constData(), AT_FDCWD, target.constData(), 0) == 0) {
+        ::unlinkat(sourceDir, source.constData(), 0);
         return Claim::Done;
     }
     if (errno == EEXIST)
@@ -42,14 +42,14 @@ Claim ClaimByLink(const QByteArray &source, const QByteArray &target) {
     return MeansUnsupported(errno) ? Claim::Unsupported : Claim::Failed;
 }
 
-Claim ClaimByReserving(const QByteArray &source, const QByteArray &target) {
+Claim ClaimByReserving(int sourceDir, const QByteArray &source, const QByteArray &target) {
     // O_EXCL fails on any existing entry, a dangling link included. The empty placeholder is
     // replaced by the finished file at once, so nothing incomplete stays under the name.
     const int fd = ::open(target.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno == EEXIST ? Claim::Taken : Claim::Failed;
     ::close(fd);
-    if (::rename(source.constData(), target.constData()) == 0)
+    if (::renameat(sourceDir, source.constData(), AT_FDCWD, target.constData()) == 0)
         return Claim::Done;
     const int error = errno;
     ::unlink(target.constData());
@@ -57,16 +57,17 @@ Claim ClaimByReserving(const QByteArray &source, const QByteArray &target) {
     return Claim::Failed;
 }
 
-Claim ClaimName(ClaimMethod method, const QByteArray &source, const QByteArray &target) {
+Claim ClaimName(ClaimMethod method, int sourceDir, const QByteArray &source,
+                const QByteArray &target) {
     switch (method) {
     case ClaimMethod::RenameNoReplace:
-        return ClaimByRename(source, target);
+        return ClaimByRename(sourceDir, source, target);
     case ClaimMethod::HardLink:
-        return ClaimByLink(source, target);
+        return ClaimByLink(sourceDir, source, target);
     case ClaimMethod::Reserve:
         break;
     }
-    return ClaimByReserving(source, target);
+    return ClaimByReserving(sourceDir, source, target);
 }
 
 } // namespace
@@ -105,16 +106,21 @@ QString PathInFolder(const QString &folder, const QString &name) {
 
 QString MoveToFreeName(const QString &source, const QString &folder, const QString &name,
                        ClaimMethod first) {
+    return MoveToFreeName(AT_FDCWD, source, folder, name, first);
+}
+
+QString MoveToFreeName(int sourceDir, const QString &source, const QString &folder,
+                       const QString &name, ClaimMethod first) {
     const QByteArray from = QFile::encodeName(source);
     ClaimMethod method = first;
     for (qint64 k = 0;; ++k) {
         const QString target = PathInFolder(folder, k == 0 ? name : NumberedFileName(name, k));
         const QByteArray to = QFile::encodeName(target);
-        Claim claim = ClaimName(method, from, to);
+        Claim claim = ClaimName(method, sourceDir, from, to);
         while (claim == Claim::Unsupported && method != ClaimMethod::Reserve) {
             method = method == ClaimMethod::RenameNoReplace ? ClaimMethod::HardLink
                                                             : ClaimMethod::Reserve;
-            claim = ClaimName(method, from, to);
+            claim = ClaimName(method, sourceDir, from, to);
         }
         const int error = errno;
         if (claim == Claim::Done)

@@ -35,5 +35,8 @@ enum class ClaimMethod {
 // the file, when it cannot be moved; source is then left where it was.
 QString MoveToFreeName(const QString &source, const QString &folder, const QString &name,
                        ClaimMethod first = ClaimMethod::RenameNoReplace);
+// The same for a source named relative to the open folder sourceDir.
+QString MoveToFreeName(int sourceDir, const QString &source, const QString &folder,
+                       const QString &name, ClaimMethod first = ClaimMethod::RenameNoReplace);
 
 } // namespace pellucor

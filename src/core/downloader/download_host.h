@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/downloader/download_figures.h"
+
 #include <QString>
 
 #include <functional>
@@ -49,12 +51,10 @@ public:
     // panel 2 cleared, Start and Download enabled again.
     virtual void islemTamam() = 0;
 
-    // Called on the download thread itself, often, while a file arrives; expected is -1 when
-    // the server did not say. Must be cheap and thread-safe.
-    virtual void transferProgress(qint64 received, qint64 expected) {
-        (void)received;
-        (void)expected;
-    }
+    // How the run stands: called on the download thread itself, outside any step, a few times
+    // a second while the run waits for a file, and once more when each file has arrived. Must
+    // be cheap and must not wait for the window.
+    virtual void transferProgress(const DownloadFigures &figures) { (void)figures; }
 };
 
 } // namespace pellucor

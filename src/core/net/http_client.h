@@ -12,15 +12,35 @@
 
 namespace pellucor {
 
+// The head of the response whose body a sink receives, as the server sent it.
+struct ResponseHead {
+    int status = 0;
+    qint64 contentLength = -1;  // of the body as sent; -1 when not given
+    QByteArray etag;            // the ETag value, quotes and weakness mark included
+    QByteArray lastModified;    // the Last-Modified value
+    QByteArray contentRange;    // the Content-Range value of a partial answer
+    QByteArray contentEncoding; // the Content-Encoding value, decoded or not
+    QByteArray acceptRanges;    // the Accept-Ranges value
+};
+
 // Receives the body of a response as it arrives. Returning false ends the transfer with a
 // write failure whose message is errorText().
 class BodySink {
 public:
     virtual ~BodySink() = default;
+    // Called once for the response whose body follows, before its first byte (for an empty
+    // body, once the response has ended). Returning false ends the transfer as write() does.
+    virtual bool begin(const ResponseHead &head) {
+        (void)head;
+        return true;
+    }
     virtual bool write(const char *data, qsizetype size) = 0;
     virtual QString errorText() const {
         return QStringLiteral("Unable to store the received data");
     }
+    // Asked before each write: true makes the transfer wait, keeping its connection, until
+    // whoever drives it lets it go on (a transfer driven alone is never held back).
+    virtual bool holdBack() { return false; }
 };
 
 // Keeps the body in memory, up to a cap: what passes it is cut off, the transfer ends with a
@@ -76,6 +96,7 @@ struct HttpOptions {
     bool anyStatusAnswers = false;
     int retryAfterMaxSeconds = 0;   // a 429 or 503 asking for at most this pause is asked again,
                                     // once, after it; 0: never
+    QList<QByteArray> requestHeaders; // whole header lines sent with every hop ("Range: bytes=9-")
     std::function<bool()> stopHook; // polled during the transfer; true cuts it off
     std::function<void(const QString &location)> onRedirect; // before each redirect is followed
     std::function<void(qint64 received, qint64 expected)> onProgress; // expected -1: unknown

@@ -154,9 +154,11 @@ QString OptionRefusedMessage(const OptionRefused &refused) {
 
 struct HttpTransfer::Easy {
     CURL *handle = nullptr;
+    curl_slist *headers = nullptr;
     ~Easy() {
         if (handle)
             curl_easy_cleanup(handle);
+        curl_slist_free_all(headers);
     }
 };
 
@@ -255,6 +257,14 @@ bool HttpTransfer::prepare() {
             PELLUCOR_SETOPT(e, CURLOPT_NOBODY, 1L);
         if (m_options.decodeContent)
             PELLUCOR_SETOPT(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        for (const QByteArray &line : m_options.requestHeaders) {
+            curl_slist *extended = curl_slist_append(m_easy->headers, line.constData());
+            if (!extended)
+                throw OptionRefused{"CURLOPT_HTTPHEADER", CURLE_OUT_OF_MEMORY};
+            m_easy->headers = extended;
+        }
+        if (m_easy->headers)
+            PELLUCOR_SETOPT(e, CURLOPT_HTTPHEADER, m_easy->headers);
         PELLUCOR_SETOPT(e, CURLOPT_HEADERFUNCTION, HeaderCallback);
         PELLUCOR_SETOPT(e, CURLOPT_HEADERDATA, this);
         PELLUCOR_SETOPT(e, CURLOPT_WRITEFUNCTION, WriteCallback);
@@ -286,6 +296,8 @@ bool HttpTransfer::startHop() {
     m_httpError = false;
     m_readTimedOut = false;
     m_headersOnlyDone = false;
+    m_begun = false;
+    m_head = ResponseHead();
     m_statusLine.clear();
     m_location.clear();
     m_retryAfter.clear();
@@ -414,8 +426,12 @@ bool HttpTransfer::hopFinished(int curlCode) {
         return true;
     }
 
-    if (!IsRedirectStatus(status))
+    if (!IsRedirectStatus(status)) {
+        // An empty body never reached onBody: the sink still learns what it answered.
+        if (!m_begun && m_options.method == HttpOptions::Method::Get && !beginBody())
+            fail(HttpFailure::Write, m_sink.errorText());
         return true;
+    }
     return followRedirect(status);
 }
 
@@ -492,15 +508,27 @@ size_t HttpTransfer::onHeader(const char *buffer, size_t length) noexcept {
             m_statusLine = line.trimmed();
             m_location.clear();
             m_retryAfter.clear();
+            m_head = ResponseHead();
             return length;
         }
         const qsizetype colon = line.indexOf(':');
         if (colon > 0) {
             const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
             if (name == "location")
-                m_location = line.mid(colon + 1).trimmed();
+                m_location = value;
             else if (name == "retry-after")
-                m_retryAfter = line.mid(colon + 1).trimmed();
+                m_retryAfter = value;
+            else if (name == "etag")
+                m_head.etag = value;
+            else if (name == "last-modified")
+                m_head.lastModified = value;
+            else if (name == "content-range")
+                m_head.contentRange = value;
+            else if (name == "content-encoding")
+                m_head.contentEncoding = value;
+            else if (name == "accept-ranges")
+                m_head.acceptRanges = value;
         }
         return length;
     } catch (...) {
@@ -531,6 +559,12 @@ size_t HttpTransfer::onBody(const char *data, size_t length) noexcept {
             m_headersOnlyDone = true;
             return CURL_WRITEFUNC_ERROR;
         }
+        if (m_sink.holdBack())
+            return CURL_WRITEFUNC_PAUSE;
+        if (!m_begun && !beginBody()) {
+            m_sinkFailed = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
         if (!m_sink.write(data, qsizetype(length))) {
             m_sinkFailed = true;
             return CURL_WRITEFUNC_ERROR;
@@ -541,6 +575,22 @@ size_t HttpTransfer::onBody(const char *data, size_t length) noexcept {
     } catch (...) {
         m_caught = std::current_exception();
         return CURL_WRITEFUNC_ERROR;
+    }
+}
+
+bool HttpTransfer::beginBody() noexcept {
+    try {
+        m_begun = true;
+        long status = 0;
+        curl_easy_getinfo(m_easy->handle, CURLINFO_RESPONSE_CODE, &status);
+        curl_off_t length = -1;
+        curl_easy_getinfo(m_easy->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        m_head.status = int(status);
+        m_head.contentLength = length >= 0 ? qint64(length) : -1;
+        return m_sink.begin(m_head);
+    } catch (...) {
+        m_caught = std::current_exception();
+        return false;
     }
 }
 

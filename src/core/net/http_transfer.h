@@ -65,6 +65,7 @@ private:
     bool followRedirect(long status);
     bool redirectIsAnswer() const;
     bool startHop();
+    bool beginBody() noexcept;
     bool stopWanted();
     void fail(HttpFailure failure, const QString &message);
 
@@ -98,6 +99,8 @@ private:
     qint64 m_speedWindowBytes = 0; // body bytes counted since m_speedWindowStart
     bool m_caFileFailed = false;
     bool m_headersOnlyDone = false; // GetHeaders: the body was cut off on purpose
+    bool m_begun = false;           // the sink has been given the head of its response
+    ResponseHead m_head;            // of the response being received
     QByteArray m_statusLine;
     QByteArray m_location;
     QByteArray m_retryAfter;

@@ -50,10 +50,13 @@ QString DecodeRaw(const QByteArray &body) {
 
 } // namespace
 
-QString DecodeFetchedBody(const QByteArray &body) {
+QString DecodeFetchedBody(QByteArray body) {
     if (body.isEmpty())
         return {};
-    return NormalizeLineBreaks(DecodeRaw(body));
+    QString text = DecodeRaw(body);
+    body = QByteArray(); // the bytes are let go (when no one else holds them) before the text grows
+    NormalizeLineBreaksInPlace(text);
+    return text;
 }
 
 } // namespace pellucor

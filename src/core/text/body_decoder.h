@@ -11,7 +11,8 @@ namespace pellucor {
 //   without one is read as Windows-1252;
 // - the result is split into lines at CR, LF or CR LF (a NUL ends the text) and every line is
 //   given a CR LF, so the page scans always see CR LF line breaks.
-// An empty body gives an empty text.
-QString DecodeFetchedBody(const QByteArray &body);
+// An empty body gives an empty text. The bytes are let go as soon as they are decoded, so a
+// caller that hands over its only copy never holds a page twice over.
+QString DecodeFetchedBody(QByteArray body);
 
 } // namespace pellucor

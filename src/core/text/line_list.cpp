@@ -1,5 +1,9 @@
 #include "core/text/line_list.h"
 
+#include <QList>
+
+#include <cstring>
+
 namespace pellucor {
 
 QStringList SplitLines(const QString &text) {
@@ -33,7 +37,117 @@ QString JoinLines(const QStringList &lines) {
 }
 
 QString NormalizeLineBreaks(const QString &text) {
-    return JoinLines(SplitLines(text));
+    QString normalized = text;
+    NormalizeLineBreaksInPlace(normalized);
+    return normalized;
+}
+
+namespace {
+
+// NormalizeLineBreaksInPlace for any text: CRs, LFs and NULs anywhere.
+void NormalizeGeneral(QString &text) {
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype size = 0;
+    qsizetype missing = 0; // characters to add: a CR before each lone LF, an LF after each lone CR
+    while (size < text.size() && in[size] != 0) {
+        if (in[size] == u'\r') {
+            if (size + 1 < text.size() && in[size + 1] == u'\n')
+                ++size;
+            else
+                ++missing;
+        } else if (in[size] == u'\n') {
+            ++missing;
+        }
+        ++size;
+    }
+    const bool lastLineOpen = size > 0 && in[size - 1] != u'\r' && in[size - 1] != u'\n';
+    if (lastLineOpen)
+        missing += 2;
+    if (missing == 0) {
+        text.truncate(size);
+        return;
+    }
+    const qsizetype end = size + missing;
+    text.resize(end);
+    char16_t *t = reinterpret_cast<char16_t *>(text.data());
+    // From the back, so nothing is overwritten before it is read; next is the character that
+    // followed position k before any of them moved.
+    qsizetype w = end;
+    char16_t next = 0;
+    if (lastLineOpen) {
+        t[--w] = u'\n';
+        t[--w] = u'\r';
+    }
+    for (qsizetype k = size - 1; k >= 0; --k) {
+        const char16_t c = t[k];
+        if (c == u'\n') {
+            t[--w] = u'\n';
+            if (k == 0 || t[k - 1] != u'\r')
+                t[--w] = u'\r';
+        } else if (c == u'\r') {
+            if (next != u'\n')
+                t[--w] = u'\n';
+            t[--w] = u'\r';
+        } else {
+            t[--w] = c;
+        }
+        next = c;
+    }
+}
+
+} // namespace
+
+void NormalizeLineBreaksInPlace(QString &text) {
+    // JoinLines(SplitLines(text)) without a list of lines: a page is normalized where it lies,
+    // growing once by the line breaks it lacks (realloc, not a second copy of the page).
+    const QStringView view(text);
+    const bool anyCr = view.indexOf(u'\r') >= 0;
+    if (view.indexOf(QChar(0)) >= 0)
+        return NormalizeGeneral(text);
+    if (anyCr) {
+        // Normalized already (a fetched page, scanned a second time) when every LF has its CR
+        // before it, there are as many CRs as LFs and the text ends with CR LF: left as it is.
+        qsizetype pairs = 0;
+        for (qsizetype k = view.indexOf(u'\n'); k >= 0; k = view.indexOf(u'\n', k + 1)) {
+            if (k == 0 || view.at(k - 1) != u'\r')
+                return NormalizeGeneral(text);
+            ++pairs;
+        }
+        qsizetype crs = 0;
+        for (qsizetype k = view.indexOf(u'\r'); k >= 0; k = view.indexOf(u'\r', k + 1))
+            ++crs;
+        if (crs != pairs || view.back() != u'\n')
+            return NormalizeGeneral(text);
+        return;
+    }
+    // Most pages end their lines with LF alone: a CR goes before each, the text between
+    // two of them moves as one block.
+    QList<qsizetype> breaks;
+    for (qsizetype k = view.indexOf(u'\n'); k >= 0; k = view.indexOf(u'\n', k + 1))
+        breaks.append(k);
+    const qsizetype size = text.size();
+    const bool lastLineOpen = size > 0 && text.at(size - 1) != u'\n';
+    const qsizetype end = size + breaks.size() + (lastLineOpen ? 2 : 0);
+    if (end == size)
+        return;
+    text.resize(end);
+    char16_t *t = reinterpret_cast<char16_t *>(text.data());
+    qsizetype w = end;
+    if (lastLineOpen) {
+        t[--w] = u'\n';
+        t[--w] = u'\r';
+    }
+    qsizetype runEnd = size; // the text after the break in hand, up to the next one
+    for (qsizetype i = breaks.size() - 1; i >= 0; --i) {
+        const qsizetype k = breaks.at(i);
+        const qsizetype run = runEnd - (k + 1);
+        w -= run;
+        std::memmove(t + w, t + k + 1, size_t(run) * sizeof(char16_t));
+        t[--w] = u'\n';
+        t[--w] = u'\r';
+        runEnd = k;
+    }
+    // The text before the first break has not moved: w == runEnd.
 }
 
 QString EncodeLineBreaks(const QString &text) {

@@ -15,6 +15,8 @@ QString JoinLines(const QStringList &lines);
 // SplitLines then JoinLines: every line break becomes CR LF and the text ends with one
 // (unless it is empty).
 QString NormalizeLineBreaks(const QString &text);
+// The same, changing text itself: no second copy of a large text is made.
+void NormalizeLineBreaksInPlace(QString &text);
 
 // Replaces every CR LF with the six characters "#13#10", and back. Multi-line values travel
 // through settings and one-line fields this way.

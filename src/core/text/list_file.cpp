@@ -182,7 +182,19 @@ void ReplaceFile(const QString &path, const QByteArray &bytes) {
 }
 
 QByteArray EncodeListFile(const QStringList &lines) {
-    return QByteArray("\xEF\xBB\xBF") + JoinLines(lines).toUtf8();
+    // Line by line into UTF-8: a long list is never held once more as one text and again as its
+    // bytes. Lines are joined by CR LF, so no surrogate pair spans two of them.
+    qsizetype size = 3;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes.append("\xEF\xBB\xBF");
+    for (const QString &line : lines) {
+        bytes.append(line.toUtf8());
+        bytes.append("\r\n");
+    }
+    return bytes;
 }
 
 void WriteListFile(const QString &path, const QStringList &lines) {

@@ -67,7 +67,10 @@ WildcardMask::WildcardMask(const QString &mask) {
                     ++i;
                     if (i >= n)
                         break;
-                    e.ranges.push_back({last, FoldAscii(mask.at(i).unicode())});
+                    // The first character was taken as a member of its own before the "-"
+                    // showed it starts a range: the range replaces it, so a reversed range
+                    // such as "z-a" is empty rather than "z".
+                    e.ranges.back() = {last, FoldAscii(mask.at(i).unicode())};
                     // The end of a range cannot start another: "a-b-c" has a range without a
                     // first character after "a-b".
                     haveLast = false;

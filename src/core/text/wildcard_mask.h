@@ -7,8 +7,9 @@
 namespace pellucor {
 
 // A file-name style wildcard mask tested against whole texts: "*" matches any run of characters
-// (none included), "?" exactly one, "[...]" one character from a set ("a-z" ranges, "!" first
-// to negate), anything else itself; ASCII letters match without regard to case.
+// (none included), "?" exactly one, "[...]" one character from a set ("a-z" ranges, a reversed
+// one such as "z-a" holding nothing; "!" first to negate), anything else itself; ASCII letters
+// match without regard to case.
 //
 // The syntax and its error message are the program's own (masks typed into the Ignore URLs
 // box), so the matcher is written here rather than taken from QRegularExpression, whose

@@ -10,12 +10,16 @@
 #include "core/update/system_description.h"
 #include "core/update/tag_value.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <typeinfo>
 
 namespace pellucor {
@@ -241,14 +245,57 @@ void RunUpdateCheck(const UpdateCheckInputs &inputs, UpdateCheckState &state) {
     state.UpdateCheckDone.store(true, std::memory_order_release);
 }
 
+namespace {
+
+// Checkers made and not yet through their run. The program may end while one runs (the window
+// closed within a second of start, or while the service is slow to answer); the thread would
+// then run on into the tearing-down of the libraries it uses and crash the process on its way
+// out. So the end of the application object waits for them, a bounded time: by then the
+// network library has asked every transfer to stop, and what is left of a check is quick.
+std::mutex g_checkersMutex;
+std::condition_variable g_checkersEnded;
+int g_runningCheckers = 0;
+constexpr auto kEndWait = std::chrono::seconds(5);
+
+void WaitForRunningCheckers() {
+    std::unique_lock lock(g_checkersMutex);
+    g_checkersEnded.wait_for(lock, kEndWait, [] { return g_runningCheckers == 0; });
+}
+
+} // namespace
+
 TChecker::TChecker(UpdateCheckInputs inputs, UpdateCheckState &state)
-    : m_inputs(std::move(inputs)), m_state(state) {}
+    : m_inputs(std::move(inputs)), m_state(state) {
+    static std::once_flag waitAtEnd;
+    std::call_once(waitAtEnd, [] { qAddPostRoutine(WaitForRunningCheckers); });
+    // Counted from here, not from the start of run(): the program may end before the new
+    // thread gets to run at all.
+    std::lock_guard lock(g_checkersMutex);
+    ++g_runningCheckers;
+    m_counted = true;
+}
+
+TChecker::~TChecker() {
+    uncount(); // one that never ran
+}
+
+void TChecker::uncount() {
+    {
+        std::lock_guard lock(g_checkersMutex);
+        if (!m_counted)
+            return;
+        m_counted = false;
+        --g_runningCheckers;
+    }
+    g_checkersEnded.notify_all();
+}
 
 void TChecker::run() {
     // An unexpected failure leaves UpdateCheckDone false: the window then never acts on the check.
     const QString failure = FailureMessageOf([this] { RunUpdateCheck(m_inputs, m_state); });
     if (!failure.isEmpty())
         m_state.CheckErrors += kCr + kCr + failure;
+    uncount();
 }
 
 } // namespace pellucor

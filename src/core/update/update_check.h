@@ -58,16 +58,23 @@ bool ClaimProgramUpdateCheck();
 void RunUpdateCheck(const UpdateCheckInputs &inputs, UpdateCheckState &state);
 
 // The thread that runs the check once. Start it and let it delete itself when it finishes.
+// The application object, as it is destroyed, waits a few seconds for every checker made and
+// not yet through its run, so that the process never ends with a check still inside Qt or the
+// network library.
 class TChecker : public QThread {
 public:
     TChecker(UpdateCheckInputs inputs, UpdateCheckState &state);
+    ~TChecker() override;
 
 protected:
     void run() override;
 
 private:
+    void uncount();
+
     UpdateCheckInputs m_inputs;
     UpdateCheckState &m_state;
+    bool m_counted = false; // in the count of running checkers (guarded by its mutex)
 };
 
 } // namespace pellucor

@@ -324,7 +324,8 @@ QWidget *TAppForm::buildOptionRows() {
     SpinConnections->setLimits(defaults::kConnectionsMin, defaults::kConnectionsMax);
     SpinConnections->setValue(defaults::kConnections);
     SpinConnections->setToolTip(
-        QStringLiteral("Pages fetched at once. The lists come out the same for any number."));
+        QStringLiteral("Pages, and files of a download, fetched at once. The lists and the "
+                       "saved files come out the same for any number."));
     sizeAndLimit->addSpacing(16);
     sizeAndLimit->addWidget(new QLabel(QStringLiteral("Connections:"), Panel9));
     sizeAndLimit->addWidget(SpinConnections);
@@ -586,6 +587,9 @@ void TAppForm::FormCreate(const StartUpPaths &paths) {
     CheckListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     loadSettings();
     SetDownloadFolder(Edit5->text());
+    // Said once, where the activity goes: the next run's own texts replace it.
+    if (const QString notice = AppDataFolderNotice(); !notice.isEmpty())
+        setActivity(notice);
 }
 
 void TAppForm::loadSettings() {

@@ -105,7 +105,7 @@ public:
     QWidget *Panel9 = nullptr;      // size and limit
     SpinEdit *SpinEdit1 = nullptr;  // Minimum Filesize (bytes)
     SpinEdit *SpinEdit2 = nullptr;  // File Limit
-    SpinEdit *SpinConnections = nullptr; // pages a crawl fetches at once
+    SpinEdit *SpinConnections = nullptr; // pages a crawl, and files a download, fetch at once
     QWidget *Panel6 = nullptr;      // ignore URLs
     QPlainTextEdit *MemoIgnore = nullptr;
     QSplitter *Splitter1 = nullptr;     // option rows above, lists below

@@ -212,6 +212,7 @@ void TAppForm::BitBtn2Click() {
     setBusyCursor(true);
 
     auto *downloader = new TDownloader(m_state, *m_downloadHost, this);
+    downloader->setConnections(SpinConnections->limitedValue());
     m_workers.append(downloader);
     connect(downloader, &QThread::finished, this,
             [this, downloader] { MyDownloaderThreadTerminate(downloader); });

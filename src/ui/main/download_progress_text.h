@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QList>
-#include <QPair>
-#include <QString>
+#include "core/downloader/download_figures.h"
 
-#include <atomic>
+#include <QString>
 
 namespace pellucor {
 
@@ -18,25 +15,13 @@ QString TransferProgressText(qint64 received, qint64 expected, double bytesPerSe
 // which leaves no room for the figures; this names the file and keeps the count.
 QString TransferActivityText(const QString &stepText, const QString &progress);
 
+// The figures of a download run after the step text: the current file's bytes, the speed over
+// every transfer and the files done of the checked ones: "3.4 MB of 10.0 MB (34%), 1.2 MB/s;
+// 5 of 8 files done" ("1.2 MB/s; 5 of 8 files done" before the file's first byte).
+QString DownloadProgressText(const DownloadFigures &figures);
+
 // What stays in status panel 2 after a download: "48 saved, 1 below the minimum size,
 // 2 failed"; the parts that are zero after the first are left out.
 QString DownloadSummaryText(qint64 saved, qint64 tooSmall, qint64 failed, bool stopped);
-
-// The progress of the file being downloaded. record() is called on the download thread as
-// data arrives and only stores two numbers; the window reads them a few times a second.
-class TransferMeter {
-public:
-    void record(qint64 received, qint64 expected); // any thread
-    void restart();                                // a new file begins; window thread
-    // The newest figures and the speed over the last few seconds; false until the current
-    // file has reported any progress. Window thread.
-    bool sample(qint64 &received, qint64 &expected, double &bytesPerSecond);
-
-private:
-    std::atomic<qint64> m_received{-1};
-    std::atomic<qint64> m_expected{-1};
-    QElapsedTimer m_clock;
-    QList<QPair<qint64, qint64>> m_samples; // (milliseconds since restart, bytes)
-};
 
 } // namespace pellucor

@@ -25,7 +25,10 @@ void WindowDownloadHost::beginRun() {
     m_errorsSilenced = false;
     m_saved = m_tooSmall = m_failed = 0;
     m_activity.clear();
-    m_meter.restart();
+    {
+        std::lock_guard lock(m_figuresMutex);
+        m_figures.reset();
+    }
     m_progressTimer.start();
 }
 
@@ -58,9 +61,12 @@ bool WindowDownloadHost::showErrors() {
 }
 
 void WindowDownloadHost::setActivity(const QString &text) {
-    // Each entry's step: the transfer figures that follow belong to this entry.
+    // Each entry's step: the figures that follow belong to this entry.
     m_activity = text;
-    m_meter.restart();
+    {
+        std::lock_guard lock(m_figuresMutex);
+        m_figures.reset();
+    }
     m_form.setActivity(text);
 }
 
@@ -104,18 +110,20 @@ void WindowDownloadHost::islemTamam() {
         DownloadSummaryText(m_saved, m_tooSmall, m_failed, m_form.state().stopRequested.isSet()));
 }
 
-void WindowDownloadHost::transferProgress(qint64 received, qint64 expected) {
-    m_meter.record(received, expected);
+void WindowDownloadHost::transferProgress(const DownloadFigures &figures) {
+    std::lock_guard lock(m_figuresMutex);
+    m_figures = figures;
 }
 
 void WindowDownloadHost::showTransfer() {
-    qint64 received = 0;
-    qint64 expected = 0;
-    double speed = 0;
-    if (m_activity.isEmpty() || !m_meter.sample(received, expected, speed))
+    std::optional<DownloadFigures> figures;
+    {
+        std::lock_guard lock(m_figuresMutex);
+        figures = m_figures;
+    }
+    if (m_activity.isEmpty() || !figures)
         return;
-    m_form.setActivity(
-        TransferActivityText(m_activity, TransferProgressText(received, expected, speed)));
+    m_form.setActivity(TransferActivityText(m_activity, DownloadProgressText(*figures)));
     m_form.StatusPanels[2]->setToolTip(m_activity); // the whole address
 }
 

@@ -5,6 +5,9 @@
 
 #include <QTimer>
 
+#include <mutex>
+#include <optional>
+
 namespace pellucor {
 
 class TAppForm;
@@ -30,13 +33,14 @@ public:
     void showError(const QString &message) override;
     void fileDone(const QString &url, FileOutcome outcome, const QString &error) override;
     void islemTamam() override;
-    void transferProgress(qint64 received, qint64 expected) override;
+    void transferProgress(const DownloadFigures &figures) override;
 
 private:
-    void showTransfer(); // the current file's progress after its status text
+    void showTransfer(); // the run's figures after the current step's status text
 
     TAppForm &m_form;
-    TransferMeter m_meter;
+    std::mutex m_figuresMutex;
+    std::optional<DownloadFigures> m_figures; // of the current step, once the run told them
     QTimer m_progressTimer;
     QString m_activity;            // "Downloading ... (k / n)" of the current entry
     bool m_errorsSilenced = false; // "Don't show again during this run" was chosen

@@ -185,15 +185,40 @@ void TNewVer::TimerCloseTimer() {
         close();
         return;
     }
-    // Folds toward its centre, wherever it has been dragged, then goes.
+    // Folds toward its centre, wherever it has been dragged, then goes, keeping the place and
+    // size it had.
     m_fullGeometry = geometry();
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(m_animation, &QPropertyAnimation::finished, this, [this, once] {
         disconnect(*once);
+        m_foldedAway = true;
         close();
         setGeometry(m_fullGeometry);
     });
     animate(m_fullGeometry, collapsedGeometry());
+}
+
+void TNewVer::showEvent(QShowEvent *event) {
+    m_foldedAway = false;
+    QWidget::showEvent(event);
+}
+
+void TNewVer::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    keepFoldedAwayGeometry();
+}
+
+void TNewVer::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    keepFoldedAwayGeometry();
+}
+
+void TNewVer::keepFoldedAwayGeometry() {
+    // The window system reports each step of the fold some time after it was asked for, the
+    // last ones often after the popup has been hidden, and Qt then gives the hidden popup the
+    // size and place of that step. Such a late report is put right at once.
+    if (m_foldedAway && !isVisible() && geometry() != m_fullGeometry)
+        setGeometry(m_fullGeometry);
 }
 
 void TNewVer::TimerLinkTimer() {

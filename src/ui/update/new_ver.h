@@ -50,6 +50,9 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void FormMouseDown(QMouseEvent *event);
@@ -57,6 +60,7 @@ private:
     void FormMouseUp();
     void animate(const QRect &from, const QRect &to);
     QRect collapsedGeometry() const;
+    void keepFoldedAwayGeometry();
 
     bool dragging = false; // a mouse drag of the window is in progress
     int dx = 0;            // screen position of the cursor at the last drag step
@@ -64,7 +68,8 @@ private:
     bool m_linkPressed = false;
     QString m_downloadUrl;
     QPointer<QWidget> m_mainWindow;
-    QRect m_fullGeometry; // the window's place and size while it is unfolded
+    QRect m_fullGeometry;      // the window's place and size while it is unfolded
+    bool m_foldedAway = false; // hidden by the countdown's fold, with m_fullGeometry kept
     QPropertyAnimation *m_animation = nullptr;
 };
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pellucor;
@@ -16,8 +17,6 @@ using namespace pellucor;
 using pellucor::test::Entries;
 using pellucor::test::ReadFile;
 using pellucor::test::WriteFile;
-
-namespace {} // namespace
 
 TEST(IsFolderWritable, ProbesWithANewChkTmpAndLeavesNothingBehind) {
     QTemporaryDir dir;
@@ -43,11 +42,103 @@ TEST(ChooseAppDataFolder, WritableProgramFolderHoldsTheSettings) {
     const QString program = dir.filePath(QStringLiteral("program"));
     const QString config = dir.filePath(QStringLiteral("config"));
     ASSERT_TRUE(QDir().mkpath(program));
-    EXPECT_EQ(
-        ChooseAppDataFolder(program, config, QStringLiteral("KESTRIX"), QStringLiteral("Pellucor")),
-        program + QLatin1Char('/'));
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0); // whatever the umask
+    const AppDataFolderChoice choice =
+        ChooseAppDataFolder(program, config, QStringLiteral("KESTRIX"), QStringLiteral("Pellucor"));
+    EXPECT_EQ(choice.folder, program + QLatin1Char('/'));
+    EXPECT_EQ(choice.notice, QString());
     EXPECT_FALSE(QFileInfo::exists(config));
     EXPECT_EQ(Entries(program), QStringList());
+
+    // An existing settings.ini, a regular file, is used and left as it is.
+    WriteFile(program + QStringLiteral("/settings.ini"), "[Settings]\r\nRecursive=0\r\n");
+    EXPECT_EQ(
+        ChooseAppDataFolder(program, config, QStringLiteral("KESTRIX"), QStringLiteral("Pellucor"))
+            .folder,
+        program + QLatin1Char('/'));
+    EXPECT_EQ(ReadFile(program + QStringLiteral("/settings.ini")),
+              QByteArray("[Settings]\r\nRecursive=0\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(config));
+}
+
+// Whoever else can write to the program's folder could plant settings.ini there as a link and
+// have this user's settings written into any file this user can write.
+TEST(ChooseAppDataFolder, AProgramFolderOthersCouldTamperWithIsPassedOverAndSaidSo) {
+    struct Case {
+        const char *name;
+        std::function<void(const QString &program, const QString &elsewhere)> prepare;
+        const char *notice;
+    };
+    std::vector<Case> cases = {
+        {"settings.ini a link to another file",
+         [](const QString &program, const QString &elsewhere) {
+             WriteFile(elsewhere + QStringLiteral("/passwd"), "root:x:0:0::/root:/bin/sh\n");
+             QFile::link(elsewhere + QStringLiteral("/passwd"),
+                         program + QStringLiteral("/settings.ini"));
+         },
+         "Settings kept per user: settings.ini is a link"},
+        {"settings.ini a link to nothing yet",
+         [](const QString &program, const QString &elsewhere) {
+             QFile::link(elsewhere + QStringLiteral("/later"),
+                         program + QStringLiteral("/settings.ini"));
+         },
+         "Settings kept per user: settings.ini is a link"},
+        {"settings.ini a named pipe",
+         [](const QString &program, const QString &) {
+             ::mkfifo(QFile::encodeName(program + QStringLiteral("/settings.ini")).constData(),
+                      0600);
+         },
+         "Settings kept per user: settings.ini is not a regular file"},
+        {"settings.ini a folder",
+         [](const QString &program, const QString &) {
+             QDir().mkpath(program + QStringLiteral("/settings.ini"));
+         },
+         "Settings kept per user: settings.ini is not a regular file"},
+        {"folder writable by everyone",
+         [](const QString &program, const QString &) {
+             ::chmod(QFile::encodeName(program).constData(), 0777);
+         },
+         "Settings kept per user: program folder writable by others"},
+        {"folder writable by everyone, sticky like /tmp",
+         [](const QString &program, const QString &) {
+             ::chmod(QFile::encodeName(program).constData(), 01777);
+         },
+         "Settings kept per user: program folder writable by others"},
+        {"folder writable by its group",
+         [](const QString &program, const QString &) {
+             ::chmod(QFile::encodeName(program).constData(), 0770);
+         },
+         "Settings kept per user: program folder writable by others"},
+    };
+    // Only the superuser can give a folder to someone else; permissions do not keep it out.
+    if (::geteuid() == 0) {
+        cases.push_back({"folder of another user",
+                         [](const QString &program, const QString &) {
+                             ::chown(QFile::encodeName(program).constData(), 65534, 65534);
+                         },
+                         "Settings kept per user: program folder not yours"});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("program"));
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        const QString config = dir.filePath(QStringLiteral("config"));
+        ASSERT_TRUE(QDir().mkpath(program));
+        ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0750), 0);
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        c.prepare(program, elsewhere);
+        const QStringList before = Entries(program);
+        const QStringList elsewhereBefore = Entries(elsewhere);
+
+        const AppDataFolderChoice choice = ChooseAppDataFolder(
+            program, config, QStringLiteral("KESTRIX"), QStringLiteral("Pellucor"));
+        EXPECT_EQ(choice.folder, config + QStringLiteral("/KESTRIX/Pellucor/"));
+        EXPECT_TRUE(QFileInfo(choice.folder).isDir());
+        EXPECT_EQ(choice.notice, QString::fromUtf8(c.notice));
+        EXPECT_EQ(Entries(program), before);
+        EXPECT_EQ(Entries(elsewhere), elsewhereBefore);
+    }
 }
 
 TEST(ChooseAppDataFolder, OtherwiseThePerUserFolderIsCreatedAndUsed) {
@@ -83,10 +174,12 @@ TEST(ChooseAppDataFolder, OtherwiseThePerUserFolderIsCreatedAndUsed) {
         if (std::string_view(c.configBase) == "config")
             QDir().mkpath(config);
         c.prepare(program);
-        const QString folder = ChooseAppDataFolder(program, config, QStringLiteral("KESTRIX"),
-                                                   QStringLiteral("Pellucor"));
-        EXPECT_EQ(folder, config + QStringLiteral("/KESTRIX/Pellucor/")) << c.name;
-        EXPECT_TRUE(QFileInfo(folder).isDir()) << c.name;
+        const AppDataFolderChoice choice = ChooseAppDataFolder(
+            program, config, QStringLiteral("KESTRIX"), QStringLiteral("Pellucor"));
+        EXPECT_EQ(choice.folder, config + QStringLiteral("/KESTRIX/Pellucor/")) << c.name;
+        EXPECT_TRUE(QFileInfo(choice.folder).isDir()) << c.name;
+        // A folder this user cannot write is the usual installed case: nothing to say.
+        EXPECT_EQ(choice.notice, QString()) << c.name;
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }

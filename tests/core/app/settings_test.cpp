@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace pellucor;
 
@@ -359,8 +360,24 @@ TEST_F(SettingsFile, RefusedWriteRaisesWithTheFullPath) {
     const QString inMissingFolder = m_dir.filePath(QStringLiteral("missing/settings.ini"));
     const QString isFolder = m_dir.filePath(QStringLiteral("folder.ini"));
     QDir().mkpath(isFolder);
-    for (const QString &path : {inMissingFolder, isFolder}) {
-        const Settings settings(path, [] { return QString(); });
+    // Nothing is read or written through a link or from a pipe: a link would carry the writes
+    // to whatever file it names, a pipe would never give the settings back.
+    const QByteArray victim = "root:x:0:0:root:/root:/bin/bash\n";
+    const QString victimPath = m_dir.filePath(QStringLiteral("passwd"));
+    store(victim);
+    ASSERT_TRUE(QFile::rename(m_path, victimPath));
+    const QString link = m_dir.filePath(QStringLiteral("link.ini"));
+    ASSERT_TRUE(QFile::link(victimPath, link));
+    const QString dangling = m_dir.filePath(QStringLiteral("dangling.ini"));
+    const QString danglingTarget = m_dir.filePath(QStringLiteral("created-through-a-link"));
+    ASSERT_TRUE(QFile::link(danglingTarget, dangling));
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    for (const QString &path : {inMissingFolder, isFolder, link, dangling, pipe}) {
+        const Settings settings(path, [] { return QStringLiteral("/downloads"); });
+        EXPECT_EQ(settings.load().downloadDirectory, QStringLiteral("/downloads"))
+            << path.toStdString();
         try {
             settings.writeRecursive(true);
             ADD_FAILURE() << path.toStdString() << ": no error";
@@ -368,6 +385,12 @@ TEST_F(SettingsFile, RefusedWriteRaisesWithTheFullPath) {
             EXPECT_EQ(error.message(), QStringLiteral("Unable to write to ") + path);
         }
     }
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), victimPath);
+    QFile target(victimPath);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), victim);
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(danglingTarget));
 }
 
 TEST_F(SettingsFile, ResetToDefaultsDeletesTheFile) {

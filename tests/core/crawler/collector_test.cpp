@@ -128,8 +128,9 @@ TEST(Crawl, FileLimitEndsTheRunBeforeThePageLinksAreFollowed) {
         EXPECT_EQ(crawl.host.endOfRunCalls, 1);
         // One connection fetches nothing ahead; more may have asked for pages that were then
         // never scanned.
-        if (connections == 1)
+        if (connections == 1) {
             EXPECT_EQ(site.server.hits(QStringLiteral("/w.html")), 0);
+        }
         EXPECT_FALSE(crawl.host.activities.contains(
             QStringLiteral("Loading %1... (3)").arg(site.www("/w.html"))));
     }

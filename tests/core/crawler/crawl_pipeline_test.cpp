@@ -207,3 +207,71 @@ TEST(CrawlFetching, APageLargerThanTheCapIsCutAndScannedAsFarAsItGot) {
     EXPECT_EQ(crawl.files, QStringList({server.url("/early.pdf"), server.url("/small.pdf")}));
     EXPECT_EQ(cut, QStringList{server.url("/big.html")});
 }
+
+namespace {
+
+// A start page linking to /p1.html ... /p<count>.html, each page linking to its own file; /p1
+// answers only once `others` of the rest have been asked for, or after waitMs, and tells how
+// many it saw. Every other page carries filler characters.
+struct SlowHeadSite {
+    SlowHeadSite(TestServer &server, int count, int others, int waitMs, int filler) {
+        QString start;
+        for (int i = 1; i <= count; ++i)
+            start += QStringLiteral("<a href=\"/p%1.html\">%1</a>\n").arg(i);
+        server.page(QStringLiteral("/start.html"), start);
+        server.route(
+            QStringLiteral("/p1.html"),
+            [this, &server, others, waitMs](const httplib::Request &, httplib::Response &response) {
+                for (int waited = 0; asked.load() < others && waited < waitMs; waited += 20)
+                    server.pause(20);
+                seenWhileAwaited = asked.load();
+                response.set_content("<a href=\"f1.pdf\">f</a>", "text/html");
+            });
+        const std::string padding(std::size_t(filler), 'x');
+        for (int i = 2; i <= count; ++i) {
+            const std::string body =
+                QStringLiteral("<a href=\"f%1.pdf\">f</a> ").arg(i).toStdString() + padding;
+            server.route(QStringLiteral("/p%1.html").arg(i),
+                         [this, body](const httplib::Request &, httplib::Response &response) {
+                             ++asked;
+                             response.set_content(body, "application/octet-stream");
+                         });
+        }
+        for (int i = 1; i <= count; ++i) {
+            expectedUrls.append(server.url(QStringLiteral("/p%1.html").arg(i)));
+            expectedFiles.append(server.url(QStringLiteral("/f%1.pdf").arg(i)));
+        }
+        expectedUrls.prepend(server.url("/start.html"));
+    }
+    std::atomic<int> asked{0};
+    std::atomic<int> seenWhileAwaited{-1};
+    QStringList expectedUrls;
+    QStringList expectedFiles;
+};
+
+} // namespace
+
+TEST(CrawlFetching, PagesAfterASlowOneAreFetchedWhileItIsAwaited) {
+    // Far more pages than connections are asked for while the page in turn keeps the crawl
+    // waiting; the lists keep their order all the same.
+    TestServer server;
+    SlowHeadSite site(server, 24, 20, 4000, 100);
+    const CrawlResult crawl = RunCrawl({server.url("/start.html")}, 4);
+    EXPECT_GE(site.seenWhileAwaited.load(), 20);
+    EXPECT_EQ(crawl.urls, site.expectedUrls);
+    EXPECT_EQ(crawl.files, site.expectedFiles);
+}
+
+TEST(CrawlFetching, PagesFetchedAheadStayWithinTheMemoryBudget) {
+    // Pages of 90,000 bytes against a cap of 100,000: the pages waiting for their turn may
+    // hold about two capped pages together, so only a few are asked for while the first is
+    // awaited (finished ones plus those in flight), never all of them.
+    TestServer server;
+    SlowHeadSite site(server, 16, 15, 2000, 90000);
+    const CrawlResult crawl =
+        RunCrawl({server.url("/start.html")}, 4, QStringLiteral("pdf"), 100000);
+    EXPECT_GE(site.seenWhileAwaited.load(), 2);
+    EXPECT_LE(site.seenWhileAwaited.load(), 8);
+    EXPECT_EQ(crawl.urls, site.expectedUrls);
+    EXPECT_EQ(crawl.files, site.expectedFiles);
+}

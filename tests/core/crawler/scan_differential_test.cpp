@@ -2,6 +2,7 @@
 // every result, and its position, must be the same.
 #include "core/crawler/file_link_scan.h"
 #include "core/crawler/page_link_scan.h"
+#include "core/text/line_list.h"
 #include "literal_scans.h"
 #include "support/qt_printers.h"
 
@@ -225,18 +226,27 @@ bool SameResults(quint64 seed, const QString &text, const QString &extensions) {
     QStringList expectedLinks;
     literal::ScanPageLinks(text, stop, [&](const QString &link) { expectedLinks.append(link); });
     const QStringList links = PageLinks(text, stop);
+    // Packed as the crawl keeps them, and compressed as it keeps them longer.
+    const TextPack pack = PackedPageLinks(text, stop);
+    const QStringList packed = pack.toStringList();
+    const QStringList unpacked = TextPack::uncompressed(pack.compressed()).toStringList();
     QStringList offered;
     ScanPageLinks(text, stop, [&](const QString &link) { offered.append(link); });
     const QStringList expectedRaw = literal::RawFileCandidates(text, extensions, stop);
     const QStringList raw = RawFileCandidates(text, extensions, stop);
+    // As the crawl scans a fetched page, whose line breaks are known to be normalized.
+    const QStringList rawOfPage = RawFileCandidates(NormalizeLineBreaks(text), extensions, stop,
+                                                    TextForm::Normalized);
 
     for (const QString &pageUrl : kPageUrls) {
         const QStringList expectedFiles =
             literal::FileLinkCandidates(text, pageUrl, extensions, stop);
         const QStringList files = FileLinkCandidates(text, pageUrl, extensions, stop);
         const QStringList resolved = ResolveFileCandidates(raw, pageUrl);
-        if (links == expectedLinks && offered == expectedLinks && raw == expectedRaw &&
-            files == expectedFiles && resolved == expectedFiles)
+        if (links == expectedLinks && offered == expectedLinks && packed == expectedLinks &&
+            unpacked == expectedLinks && raw == expectedRaw && rawOfPage == expectedRaw &&
+            files == expectedFiles &&
+            resolved == expectedFiles)
             continue;
         ADD_FAILURE() << "seed " << seed << ", locale " << QLocale().name().toStdString()
                       << "\n  text:       " << Visible(text)

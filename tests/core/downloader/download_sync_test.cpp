@@ -110,7 +110,7 @@ TEST_F(SyncedDownload, TheFileIsOnDiskBeforeItHasItsNameAndTheNameAfter) {
     std::lock_guard lock(g_mutex);
     ASSERT_EQ(g_calls.size(), 2);
     EXPECT_FALSE(g_calls[0].folder);
-    EXPECT_TRUE(QFileInfo(g_calls[0].path).fileName().startsWith(".pellucor-"))
+    EXPECT_EQ(QFileInfo(g_calls[0].path).path(), out + "/.pellucor-partial")
         << g_calls[0].path.toStdString();
     EXPECT_FALSE(g_calls[0].targetExisted);
     EXPECT_TRUE(g_calls[1].folder);

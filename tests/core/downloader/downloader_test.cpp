@@ -1,6 +1,6 @@
 #include "core/downloader/download_folder.h"
 #include "core/downloader/downloader.h"
-#include "core/downloader/temporary_files.h"
+#include "core/downloader/partial_folder.h"
 #include "recording_download_host.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
@@ -32,17 +32,14 @@ using pellucor::test::WriteFile;
 namespace {
 
 QByteArray Body(int size, char seed = 'a') {
-    QByteArray body;
-    body.reserve(size);
-    for (int i = 0; i < size; ++i)
-        body.append(char(seed + i % 23));
-    return body;
+    return pellucor::test::PatternBytes(size, seed);
 }
 
 struct Download {
     CrawlState state;
     RecordingDownloadHost host;
     QTemporaryDir dir;
+    int connections = 4; // files fetched at once
     qint64 requests = 0, failed = 0, saved = 0, tooSmall = 0;
 
     Download() {
@@ -58,6 +55,7 @@ struct Download {
 
     void run() {
         TDownloader downloader(state, host);
+        downloader.setConnections(connections);
         downloader.start();
         downloader.wait();
         EXPECT_EQ(downloader.failureMessage(), QString());
@@ -167,6 +165,7 @@ TEST(Downloader, UncheckedEntriesAreSteppedOver) {
     for (const char *path : {"/a.pdf", "/b.pdf", "/c.pdf"})
         server.bytes(path, Body(2000), "application/octet-stream");
     Download download;
+    download.connections = 1;
     download.add(server.url("/a.pdf"));
     download.add(server.url("/b.pdf"), false);
     download.add(server.url("/c.pdf"));
@@ -186,6 +185,7 @@ TEST(Downloader, EntriesAreReadByPositionAtEveryStep) {
     for (const char *path : {"/a.pdf", "/b.pdf", "/c.pdf"})
         server.bytes(path, Body(2000), "application/octet-stream");
     Download download;
+    download.connections = 1; // one at a time, so the deleted entry is never asked for
     for (const char *path : {"/a.pdf", "/b.pdf", "/c.pdf"})
         download.add(server.url(path));
     // The user deletes the second entry while the first one downloads.
@@ -207,14 +207,11 @@ TEST(Downloader, StopCutsTheTransferOffAndStepsOverTheRest) {
         server.bytes(QStringLiteral("/f%1.pdf").arg(k), Body(2000), "application/octet-stream");
     server.slow("/f3.pdf", 4 << 20, 16 << 10, 20); // minutes if it were not cut off
     Download download;
+    download.connections = 1; // so that nothing after the third file is asked for
     for (int k = 1; k <= 10; ++k)
         download.add(server.url(QStringLiteral("/f%1.pdf").arg(k)));
-    std::atomic<bool> third{false};
-    download.host.onActivity = [&](const QString &text) {
-        third = text.endsWith("(3 / 10)");
-    };
-    download.host.onTransfer = [&](qint64 received, qint64) {
-        if (third && received > 0)
+    download.host.onTransfer = [&](const DownloadFigures &figures) {
+        if (figures.kacinci == 3 && figures.fileReceived > 0)
             download.state.stopRequested.set();
     };
     download.run();
@@ -266,6 +263,7 @@ TEST(Downloader, SettingsAreReadForEveryFile) {
     server.bytes("/b.pdf", Body(2000), "application/octet-stream");
     server.bytes("/c.pdf", Body(2000), "application/octet-stream");
     Download download;
+    download.connections = 1; // one request per file, in order
     for (const char *path : {"/a.pdf", "/b.pdf", "/c.pdf"})
         download.add(server.url(path));
     const QString second = download.dir.filePath("second");
@@ -384,10 +382,13 @@ TEST(Downloader, ALargeBodyArrivesIntactWithProgress) {
     const QByteArray body = Body(24 << 20, 'A');
     server.bytes("/large.pdf", body, "application/octet-stream");
     Download download;
-    std::atomic<qint64> lastReceived{0}, lastExpected{0};
-    download.host.onTransfer = [&](qint64 received, qint64 expected) {
-        lastReceived = received;
-        lastExpected = expected;
+    // The server copies the whole body before its first byte: slow on a loaded machine.
+    download.state.crawlOptions.ResponseTimeout = 20000;
+    std::atomic<qint64> lastReceived{0}, lastExpected{0}, bytes{0};
+    download.host.onTransfer = [&](const DownloadFigures &figures) {
+        lastReceived = figures.fileReceived;
+        lastExpected = figures.fileExpected;
+        bytes = figures.bytesReceived;
     };
     download.add(server.url("/large.pdf"));
     download.run();
@@ -396,85 +397,175 @@ TEST(Downloader, ALargeBodyArrivesIntactWithProgress) {
     EXPECT_EQ(download.outEntries(), QStringList{"large.pdf"});
     EXPECT_EQ(lastReceived.load(), body.size());
     EXPECT_EQ(lastExpected.load(), body.size());
+    EXPECT_EQ(bytes.load(), body.size());
+    EXPECT_TRUE(download.host.errors.isEmpty()) << download.host.errors.join("; ").toStdString();
 }
 
-TEST(TemporaryFileName, MatchesItsOwnNamesOnly) {
-    EXPECT_EQ(TemporaryFileName(0xabc), ".pellucor-0000000000000abc.part");
-    for (const quint64 id : {quint64(0), quint64(0x0123456789abcdef), ~quint64(0)})
-        EXPECT_TRUE(IsTemporaryFileName(TemporaryFileName(id))) << id;
+TEST(PartialRecord, ReadsBackWhatItWritesAndNothingElse) {
+    PartialRecord record;
+    record.url = QStringLiteral("http://h.test/a b.pdf?x=\u00e9");
+    record.etag = "\"abc\"";
+    record.lastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
+    record.length = 12345;
+    const QByteArray text = record.encode();
+    const std::optional<PartialRecord> back = PartialRecord::decode(text);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->url, record.url);
+    EXPECT_EQ(back->etag, record.etag);
+    EXPECT_EQ(back->lastModified, record.lastModified);
+    EXPECT_EQ(back->length, record.length);
+
+    PartialRecord unnamed = record; // nothing to ask the rest by
+    unnamed.etag.clear();
+    unnamed.lastModified.clear();
+    const QByteArray broken[] = {
+        QByteArray(),
+        text.chopped(1),
+        text.mid(1),
+        text + "extra=1\n",
+        QByteArray(text).replace("length=12345", "length=12x"),
+        QByteArray(text).replace("length=12345", "length=-2"),
+        QByteArray(text).replace("url=", "address="),
+        unnamed.encode(),
+    };
+    for (const QByteArray &bad : broken)
+        EXPECT_FALSE(PartialRecord::decode(bad).has_value()) << bad.toStdString();
 }
 
 TEST(Downloader, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     TestServer server;
     server.bytes("/a.pdf", Body(2000), "application/octet-stream");
     Download download;
-    const QString out = download.out(QString());
-    ASSERT_TRUE(QDir().mkpath(out + "sub"));
-    const QString dead = ".pellucor-0123456789abcdef.part";
-    // Names a user may well have, each as old as the leftover: none is ours.
-    const QStringList similar = {".pellucor-0123456789ABCDEF.part",
-                                 ".pellucor-0123456789abcdef.part.txt",
-                                 "pellucor-0123456789abcdef.part",
-                                 ".pellucor-0123456789abcde.part",
-                                 ".pellucor-0123456789abcdef0.part",
-                                 ".pellucor-0123456789abcdeg.part",
-                                 ".pellucor-probe-a1b2c3",
-                                 "x.pellucor-0123456789abcdef.part",
-                                 ".pellucor-.part",
-                                 ".PELLUCOR-0123456789abcdef.part"};
-    const QStringList old = QStringList(similar) << dead << "mine.pdf";
-    for (const QString &name : old) {
+    const QString partial = download.out(".pellucor-partial/");
+    ASSERT_TRUE(QDir().mkpath(partial + "sub"));
+    // Beside the partial folder every name is the user's, ours of old included.
+    const QStringList beside = {".pellucor-0123456789abcdef.part", ".pellucor-probe-a1b2c3",
+                                "mine.pdf"};
+    for (const QString &name : beside) {
         WriteFile(download.out(name), "old");
         SetAge(download.out(name), -3600);
     }
-    // Our pattern, but not a dead run's file: one newer than the run, one a live download
-    // holds, a folder, a link to the user's file, and one in a subfolder.
-    const QString newer = ".pellucor-1111111111111111.part";
-    WriteFile(download.out(newer), "newer");
-    SetAge(download.out(newer), 3600);
-    const QString live = ".pellucor-2222222222222222.part";
-    WriteFile(download.out(live), "live");
-    SetAge(download.out(live), -3600);
-    const int liveFd = ::open(QFile::encodeName(download.out(live)).constData(), O_RDONLY);
+    const auto key = [](const char *url) {
+        return PartialFolder::slotKey(QString::fromLatin1(url));
+    };
+    PartialRecord record;
+    record.etag = "\"v1\"";
+    record.length = 1000;
+    const auto recordOf = [&](const char *url) {
+        PartialRecord r = record;
+        r.url = QString::fromLatin1(url);
+        return r.encode();
+    };
+    // What a killed run left that can never be resumed: data without its record, a file of a
+    // second download of the same address, a record without data, a record that is garbage,
+    // a record of another address, and data already as long as the whole file.
+    const QMap<QString, QByteArray> gone = {
+        {key("http://h.test/1") + ".part", "data"},
+        {key("http://h.test/2") + "-0123456789abcdef.part", "data"},
+        {key("http://h.test/3") + ".meta", recordOf("http://h.test/3")},
+        {key("http://h.test/4") + ".part", "data"},
+        {key("http://h.test/4") + ".meta", "Pellucor partial download 1\nurl="},
+        {key("http://h.test/5") + ".part", "data"},
+        {key("http://h.test/5") + ".meta", recordOf("http://h.test/other")},
+        {key("http://h.test/6") + ".part", QByteArray(1000, 'x')},
+        {key("http://h.test/6") + ".meta", recordOf("http://h.test/6")},
+    };
+    // What stays: a remain the next download resumes, and names that are not a dead run's.
+    const QMap<QString, QByteArray> kept = {
+        {key("http://h.test/7") + ".part", "data"},
+        {key("http://h.test/7") + ".meta", recordOf("http://h.test/7")},
+        {key("http://h.test/8") + ".part.bak", "data"},
+        {"notes.txt", "mine"},
+    };
+    for (const QMap<QString, QByteArray> *files : {&gone, &kept}) {
+        for (auto it = files->begin(); it != files->end(); ++it) {
+            WriteFile(partial + it.key(), it.value());
+            SetAge(partial + it.key(), -3600);
+        }
+    }
+    // Our names, but newer than the run, held by a live download, a folder, a link.
+    const QString newer = key("http://h.test/9") + ".part";
+    WriteFile(partial + newer, "newer");
+    SetAge(partial + newer, 3600);
+    const QString live = key("http://h.test/10") + ".part";
+    WriteFile(partial + live, "live");
+    SetAge(partial + live, -3600);
+    const int liveFd = ::open(QFile::encodeName(partial + live).constData(), O_RDONLY);
     ASSERT_GE(liveFd, 0);
     ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
-    const QString folder = ".pellucor-3333333333333333.part";
-    ASSERT_TRUE(QDir().mkpath(download.out(folder)));
-    WriteFile(download.out(folder + "/inside"), "x");
-    SetAge(download.out(folder), -3600);
-    const QString link = ".pellucor-4444444444444444.part";
-    ASSERT_TRUE(QFile::link(download.out("mine.pdf"), download.out(link)));
-    SetAge(download.out(link), -3600);
-    WriteFile(download.out("sub/" + dead), "old");
-    SetAge(download.out("sub/" + dead), -3600);
+    const QString folder = key("http://h.test/11") + ".part";
+    ASSERT_TRUE(QDir().mkpath(partial + folder));
+    SetAge(partial + folder, -3600);
+    const QString link = key("http://h.test/12") + ".part";
+    ASSERT_TRUE(QFile::link(download.out("mine.pdf"), partial + link));
+    SetAge(partial + link, -3600);
 
     download.add(server.url("/a.pdf"));
     download.run();
     ::close(liveFd);
 
-    QStringList expected = QStringList(similar) << newer << live << folder << link << "a.pdf"
-                                                << "mine.pdf"
-                                                << "sub";
+    QStringList expectedBeside = QStringList(beside) << "a.pdf"
+                                                     << ".pellucor-partial";
+    expectedBeside.sort();
+    EXPECT_EQ(download.outEntries(), expectedBeside);
+    QStringList expected = kept.keys() << newer << live << folder << link << "sub";
     expected.sort();
-    EXPECT_EQ(download.outEntries(), expected);
+    EXPECT_EQ(Entries(partial), expected);
     EXPECT_EQ(ReadFile(download.out("mine.pdf")), "old");
-    EXPECT_EQ(ReadFile(download.out(folder + "/inside")), "x");
-    EXPECT_EQ(ReadFile(download.out("sub/" + dead)), "old");
+    EXPECT_EQ(ReadFile(partial + kept.firstKey()), kept.first());
     EXPECT_EQ(download.saved, 1);
 }
 
 TEST(Downloader, LeftoversAreRemovedEvenWhenNoFileIsSaved) {
-    // The clearing belongs to the download into the folder, not to a successful one.
+    // The clearing belongs to the download into the folder, not to a successful one; the
+    // partial folder goes with its last file.
     TestServer server;
     Download download;
-    ASSERT_TRUE(QDir().mkpath(download.out(QString())));
-    const QString dead = download.out(".pellucor-00000000deadbeef.part");
+    const QString partial = download.out(".pellucor-partial");
+    ASSERT_TRUE(QDir().mkpath(partial));
+    const QString dead = partial + "/" + PartialFolder::slotKey("http://h.test/x") + ".part";
     WriteFile(dead, "old");
     SetAge(dead, -60);
     download.add(server.url("/missing.pdf"));
     download.run();
     EXPECT_TRUE(download.outEntries().isEmpty()) << download.outEntries().join(" ").toStdString();
     EXPECT_EQ(download.failed, 1);
+}
+
+TEST(Downloader, APartialFolderThatIsNotOursIsNeverWrittenThrough) {
+    TestServer server;
+    server.bytes("/a.pdf", Body(2000), "application/octet-stream");
+    QTemporaryDir elsewhere;
+    enum class Kind { File, Link, ForeignFolder };
+    for (const Kind kind : {Kind::File, Kind::Link, Kind::ForeignFolder}) {
+        Download download;
+        const QString partial = download.out(".pellucor-partial");
+        ASSERT_TRUE(QDir().mkpath(download.out(QString())));
+        if (kind == Kind::File) {
+            WriteFile(partial, "the user's own");
+        } else if (kind == Kind::Link) {
+            ASSERT_TRUE(QFile::link(elsewhere.path(), partial));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(partial));
+            if (::chown(QFile::encodeName(partial).constData(), 4242, 4242) != 0)
+                continue; // only root can make a folder another user's
+        }
+        download.add(server.url("/a.pdf"));
+        download.run();
+
+        EXPECT_EQ(download.failed, 1) << int(kind);
+        ASSERT_EQ(download.host.errors.size(), 1) << int(kind);
+        EXPECT_TRUE(download.host.errors[0].startsWith(
+            QStringLiteral("Cannot create file \"%1\". ").arg(download.out("a.pdf"))))
+            << download.host.errors[0].toStdString();
+        EXPECT_EQ(download.outEntries(), QStringList{".pellucor-partial"}) << int(kind);
+        EXPECT_TRUE(Entries(elsewhere.path()).isEmpty());
+        if (kind == Kind::File) {
+            EXPECT_EQ(ReadFile(partial), "the user's own");
+        } else {
+            EXPECT_TRUE(Entries(partial).isEmpty()) << int(kind);
+        }
+    }
 }
 
 TEST(Downloader, HostileAddressesSaveInsideTheFolderOnly) {

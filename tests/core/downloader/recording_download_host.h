@@ -24,11 +24,12 @@ public:
     QList<qsizetype> positions;
     QStringList errors;
     QStringList locationChanges;
+    QStringList log; // every message above and every file's outcome, in the order told
     int islemTamamCalls = 0;
     int callsOutsideSteps = 0;
     std::atomic<qint64> transferCalls{0};
     std::function<void(const QString &)> onActivity; // lets a test act during the run
-    std::function<void(qint64, qint64)> onTransfer;
+    std::function<void(const DownloadFigures &)> onTransfer;
 
     void onMainThread(const std::function<void()> &step) override {
         ++m_depth;
@@ -39,6 +40,7 @@ public:
     void setDownloadLocation(const QString &folder) override {
         checked(0);
         locationChanges.append(folder);
+        log.append("location " + folder);
         location = folder;
     }
     QString defaultDownloadFolder() override { return checked(defaultFolder); }
@@ -48,16 +50,30 @@ public:
     void setActivity(const QString &text) override {
         checked(0);
         activities.append(text);
+        log.append("activity " + text);
         if (onActivity)
             onActivity(text);
     }
-    void setProgress(qsizetype position) override { positions.append(checked(position)); }
-    void showError(const QString &message) override { errors.append(checked(message)); }
-    void islemTamam() override { islemTamamCalls += checked(1); }
-    void transferProgress(qint64 received, qint64 expected) override {
+    void setProgress(qsizetype position) override {
+        positions.append(checked(position));
+        log.append(QStringLiteral("progress %1").arg(position));
+    }
+    void showError(const QString &message) override {
+        errors.append(checked(message));
+        log.append("error " + message);
+    }
+    void fileDone(const QString &url, FileOutcome outcome, const QString &error) override {
+        static const char *const kOutcomes[] = {"saved", "too small", "failed"};
+        log.append(QStringLiteral("%1 %2 %3").arg(kOutcomes[int(outcome)], checked(url), error));
+    }
+    void islemTamam() override {
+        islemTamamCalls += checked(1);
+        log.append("end");
+    }
+    void transferProgress(const DownloadFigures &figures) override {
         ++transferCalls;
         if (onTransfer)
-            onTransfer(received, expected);
+            onTransfer(figures);
     }
 
 private:

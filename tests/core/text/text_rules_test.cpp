@@ -2,6 +2,7 @@
 #include "core/text/extension_tokens.h"
 #include "core/text/format_count.h"
 #include "core/text/line_list.h"
+#include "core/text/text_pack.h"
 #include "core/text/windows1252.h"
 #include "support/qt_printers.h"
 
@@ -47,6 +48,34 @@ TEST(LineList, NormalizedTextEndsEveryLineWithCrLf) {
     EXPECT_EQ(NormalizeLineBreaks(QStringLiteral("one\ntwo")), QStringLiteral("one\r\ntwo\r\n"));
     EXPECT_EQ(NormalizeLineBreaks(QStringLiteral("x\r")), QStringLiteral("x\r\n"));
     EXPECT_EQ(NormalizeLineBreaks(QString()), QString());
+}
+
+TEST(LineList, NormalizingInPlaceEqualsSplittingAndJoining) {
+    // Every kind of break, at the ends and side by side, a NUL that ends the text, and the
+    // texts that need nothing changed.
+    const QString cases[] = {
+        QStringLiteral("a\nb\rc\r\nd"),
+        QStringLiteral("\n\n\r\r\n\r"),
+        QStringLiteral("\r\nx"),
+        QStringLiteral("x\r\n"),
+        QStringLiteral("\rx\n"),
+        QStringLiteral("\n"),
+        QStringLiteral("x"),
+        QString(QLatin1String("ab\0c\nd", 7)),
+        QString(QLatin1String("\0x", 2)),
+        QString(QLatin1String("a\r\0\n", 4)),
+        QStringLiteral("\r\n\r\n"),
+        QStringLiteral("line\n\rline"),
+        // Lines ended by LF alone, the commonest case.
+        QStringLiteral("a\nb"),
+        QStringLiteral("\n\nx\n"),
+        QStringLiteral("one\ntwo\n"),
+    };
+    for (const QString &text : cases) {
+        QString inPlace = text;
+        NormalizeLineBreaksInPlace(inPlace);
+        EXPECT_EQ(inPlace, JoinLines(SplitLines(text))) << text.toStdString();
+    }
 }
 
 TEST(LineList, LineBreakEncodingRoundTrips) {
@@ -101,4 +130,31 @@ TEST(Windows1252, DecodesTheHighTableAndRoundTrips) {
     EXPECT_EQ(text, QStringLiteral("\u20AC\u201Cquoted\u201D caf\u00E9 \u0081"));
     EXPECT_EQ(EncodeWindows1252(text), bytes);
     EXPECT_EQ(EncodeWindows1252(QStringLiteral("日本")), QByteArray("??"));
+}
+
+TEST(TextPack, KeepsEveryTextExactlyThroughPacking) {
+    // Small packs stay as they are, large ones are compressed, as Latin-1 where every
+    // character allows it and as UTF-16 otherwise (a lone surrogate included).
+    QStringList large;
+    QStringList wide;
+    for (int i = 0; i < 5000; ++i) {
+        large.append(QStringLiteral("http://site.test/p/%1.html").arg(i));
+        wide.append(i % 7 ? QStringLiteral("/\u00E9t\u00E9/%1").arg(i)
+                          : QStringLiteral("\u2603%1").arg(i) + QChar(0xD800));
+    }
+    const QList<QStringList> cases = {
+        {}, {QString()}, {QString(), QStringLiteral("a"), QString()}, large, wide};
+    for (const QStringList &texts : cases) {
+        TextPack pack;
+        for (const QString &text : texts)
+            pack.append(text);
+        ASSERT_EQ(pack.size(), texts.size());
+        EXPECT_EQ(pack.toStringList(), texts);
+        EXPECT_EQ(TextPack::uncompressed(pack.compressed()).toStringList(), texts)
+            << texts.size();
+    }
+    TextPack big;
+    for (const QString &text : std::as_const(large))
+        big.append(text);
+    EXPECT_LT(big.compressed().size(), 5000 * 10); // compressed, not kept as it is
 }

@@ -28,6 +28,9 @@ TEST(WildcardMask, MatchesWholeTexts) {
         {"*[!0-9].html", "http://x.test/page7.html", false},
         {"*[a-c]", "B", true},   // sets ignore ASCII case too
         {"*[xyz-]", "a-", true}, // "-" before "]" is a member
+        // A reversed range holds nothing, not its first character; the set keeps its others.
+        {"[xz-a]", "z", false},
+        {"[xz-a]", "x", true},
         {"a*b*c", "aXXbYYc", true},
         {"a*b*c", "aXXbYY", false},
         {"*a*", "bab", true},

@@ -8,9 +8,13 @@
 #include "support/test_server.h"
 #include "support/wait_for.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -389,6 +393,55 @@ TEST_F(UpdateCheck, TheCheckerThreadPublishesItsResult) {
     EXPECT_EQ(state.DownloadUrl, kUrl);
     // It frees itself once it has ended.
     EXPECT_TRUE(pellucor::test::WaitFor([&] { return checker.isNull(); }, 5000));
+}
+
+// A program that ends while its check runs (the window closed within a second of start) must
+// let the check finish rather than tear Qt and the network library down under it. This test
+// runs itself again as such a program: its other half, below, starts a check that is still
+// busy when its test, and so the program, ends.
+TEST(UpdateCheckAtTheEnd, TheProgramWaitsForARunningCheckBeforeItEnds) {
+    const QByteArray childStore = qgetenv("PELLUCOR_TEST_STORE_OF_A_CHECK_AT_THE_END");
+    if (!childStore.isEmpty()) {
+        UpdateCheckInputs in;
+        in.storePath = QString::fromLocal8Bit(childStore);
+        in.endpoint = QStringLiteral("127.0.0.1:1/php/check2.php");
+        in.appCaption = QStringLiteral("KESTRIX - Pellucor");
+        in.appVersion = QStringLiteral("1.5");
+        in.machineGuid = [] {
+            return kGuid;
+        };
+        in.today = [] {
+            QThread::msleep(700); // still busy when the program ends
+            return kToday;
+        };
+        in.localeName = [] {
+            return QStringLiteral("tr-TR");
+        };
+        in.osDescription = kOs;
+        in.timeoutMs = 3000;
+        static UpdateCheckState state;
+        auto *checker = new TChecker(in, state);
+        checker->setParent(QCoreApplication::instance()); // deleted with it, once it has ended
+        checker->start();
+        return;
+    }
+
+    QTemporaryDir folder;
+    const QString store = folder.filePath(QStringLiteral("update-state.ini"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PELLUCOR_TEST_STORE_OF_A_CHECK_AT_THE_END"), store);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=UpdateCheckAtTheEnd.*")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    // The day is written once the slow step is over: the check got to its end.
+    EXPECT_EQ(UpdateStore(store).readString(QStringLiteral("LastUpdateCheck")), kToday)
+        << output.toStdString();
 }
 
 TEST(UpdateStoreFile, ReadsIntegersFromTextAndKeepsItsOwnFile) {
