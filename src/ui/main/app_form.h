@@ -252,9 +252,10 @@ private:
     void updateCrawlActions();
     void beginJournal();           // a new crawl's, at Start
     void keepJournal();            // the shown crawl's, read from the journal
+    void attachJournal(bool fresh); // a new journal, or the last crawl's taken up
     void setRecorder(std::unique_ptr<CrawlRecorder> recorder);
     void showCrawl(const CrawlRecord &record);
-    bool showLastCrawl(); // read and shown, or said why not
+    bool showLastCrawl();          // read and shown, or said why not
     void putCrawlOptions();        // the shown crawl's options into the controls
     void showJournalProblem(const QString &message);
     void journalStep(); // after each of the crawl's steps

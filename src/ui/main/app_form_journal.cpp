@@ -131,31 +131,25 @@ void TAppForm::setRecorder(std::unique_ptr<CrawlRecorder> recorder) {
 }
 
 void TAppForm::beginJournal() {
+    attachJournal(true);
+}
+
+void TAppForm::keepJournal() {
+    attachJournal(false);
+}
+
+void TAppForm::attachJournal(bool fresh) {
     setRecorder(nullptr); // the last crawl's journal is closed before it is replaced
     JournalNotice->hide();
     m_listsAreLastCrawl = true;
     m_lastOutline.reset();
-    if (!m_lastCrawl->held()) {
+    if (fresh && !m_lastCrawl->held()) {
         showJournalProblem(QStringLiteral("Another Pellucor window keeps the crawl journal: this "
                                           "crawl is not kept."));
         return;
     }
     try {
-        setRecorder(m_lastCrawl->startNew(m_state));
-    } catch (const JournalError &error) {
-        m_journalBroken = true;
-        showJournalProblem(error.message() +
-                           QStringLiteral(" The crawl goes on without its journal."));
-    }
-}
-
-void TAppForm::keepJournal() {
-    setRecorder(nullptr);
-    JournalNotice->hide();
-    m_listsAreLastCrawl = true;
-    m_lastOutline.reset();
-    try {
-        setRecorder(m_lastCrawl->resume(m_state));
+        setRecorder(fresh ? m_lastCrawl->startNew(m_state) : m_lastCrawl->resume(m_state));
     } catch (const JournalError &error) {
         m_journalBroken = true;
         showJournalProblem(error.message() +
