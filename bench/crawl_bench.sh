@@ -15,8 +15,13 @@
 # --connections, it also crawls with --connections 1, and its File List and URL List must then
 # be the same as with the default; likewise with --journal, whose cost (the median of
 # JOURNAL_RUNS alternating runs with and without, default 3) and bytes per URL List entry are
-# noted. A last table sets each goal beside what was measured. Installs what it lacks with
-# apt-get; builds nothing: run scripts/build.sh (or point PELLUCOR_CLI at a pellucor-cli) first.
+# noted. The same crawl also runs through the main window (bench/window_crawl_bench) on the
+# offscreen platform and, when xvfb-run is installed, under Xvfb, with the CPU time of the
+# window's thread and the slowest key press posted meanwhile; and with decisions recorded,
+# through pellucor-cli and the window, beside the plain crawl.
+# A last table sets each goal beside what was measured.
+# Installs what it lacks with apt-get; builds nothing: run scripts/build.sh (or point
+# PELLUCOR_CLI at a pellucor-cli) first.
 #
 # Usage: bench/crawl_bench.sh [BUILD_DIR]       (default: build/)
 # Environment: PELLUCOR_CLI (the binary), PAGES (generated pages, default 2000), DELAY_MS
@@ -123,6 +128,8 @@ results="$work/results"
 : >"$results"
 notes="$work/notes"
 : >"$notes"
+decision_files="$work/decision-files" # site|lines|bytes of each --decisions file
+: >"$decision_files"
 
 # crawl SITE TOOL URL EXTS STATS_URL [CLI_OPTIONS...]: one timed crawl, appended to results.
 crawl() {
@@ -139,9 +146,12 @@ crawl() {
     cmd=("$cli" crawl -q --ext "$exts" --ignore-ext "$default_ignore $exts" --file-limit 999999999
       --url-list "$out/urls.txt" --file-list "$out/files.txt" "$@" "$url")
     ;;
-  "pellucor window")
-    # The same crawl through the main window on the offscreen platform.
-    cmd=("$build/bench/window_crawl_bench" "$url" "$exts" "$default_ignore $exts")
+  "pellucor window"*)
+    # The same crawl through the main window: offscreen, or under Xvfb on a real X server.
+    cmd=("$build/bench/window_crawl_bench" "$url" "$exts" "$default_ignore $exts" "$@")
+    if [[ "$tool" == *xvfb* ]]; then
+      cmd=(xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb "${cmd[@]}")
+    fi
     ;;
   wget) cmd=(wget -q -r -l 0 -np -nd --delete-after -R "$reject" -P "$out" "$url") ;;
   wget2*) cmd=(wget2 -q -r -l 0 -np -nd --delete-after -R "$reject" --robots=off -P "$out" "$@"
@@ -149,7 +159,7 @@ crawl() {
   esac
   local status=0
   /usr/bin/time -f "%e %M %U %S" -o "$work/time" timeout "$time_limit" "${cmd[@]}" \
-    >/dev/null 2>"$work/stderr" || status=$?
+    >"$work/stdout" 2>"$work/stderr" || status=$?
   local wall rss_kib user sys
   read -r wall rss_kib user sys < <(tail -1 "$work/time")
   local cpu
@@ -170,11 +180,19 @@ crawl() {
     check="exit $status" # Wget's 8 means some request got an error status (a 404)
   fi
   local lists="-"
+  local main_cpu="-" key_ms="-"
   if [[ "$tool" == pellucor-cli* ]] && [ -f "$out/urls.txt" ]; then
     lists="$(($(wc -l <"$out/urls.txt")))/$(($(wc -l <"$out/files.txt")))"
+  elif [[ "$tool" == "pellucor window"* ]] && [ -s "$work/stdout" ]; then
+    # Its own line: seconds from Start to idle (start-up and Xvfb left out), list lengths, CPU
+    # of the window's thread, slowest and median key press.
+    local seconds urls files key_median
+    read -r seconds urls files main_cpu key_ms key_median <"$work/stdout"
+    wall="$seconds"
+    lists="$urls/$files"
   fi
-  echo "$site|$tool|$wall|$rss_kib|$requests|$lists|$check|$cpu" >>"$results"
-  echo "  $site $tool: ${wall} s, CPU $cpu s, $((rss_kib / 1024)) MiB, requests $requests, lists $lists, $check" >&2
+  echo "$site|$tool|$wall|$rss_kib|$requests|$lists|$check|$cpu|$main_cpu|$key_ms" >>"$results"
+  echo "  $site $tool: ${wall} s, CPU $cpu s (window's thread $main_cpu s, slowest key $key_ms ms), $((rss_kib / 1024)) MiB, requests $requests, lists $lists, $check" >&2
 }
 
 # compare_lists SITE [OTHER]: the CLI's lists with OTHER (default: --connections 1) must equal
@@ -251,10 +269,16 @@ run_site() {
   # Recording why every link was taken or left, written to a file.
   crawl "$site" "pellucor-cli --decisions" "$url" "$exts" "$stats_url" \
     --decisions "$work/out/$site/decisions.tsv"
+  echo "$site|$(wc -l <"$work/out/$site/decisions.tsv")|$(stat -c %s "$work/out/$site/decisions.tsv")" \
+    >>"$decision_files"
   # Keeping the crawl in a journal as it goes: the same lists, and the journal's size.
   if ((has_journal)); then journal_run "$site" "$url" "$exts" "$stats_url"; fi
   if [ -x "$build/bench/window_crawl_bench" ]; then
     crawl "$site" "pellucor window" "$url" "$exts" "$stats_url"
+    crawl "$site" "pellucor window, decisions" "$url" "$exts" "$stats_url" --decisions
+    if command -v xvfb-run >/dev/null; then
+      crawl "$site" "pellucor window, xvfb" "$url" "$exts" "$stats_url"
+    fi
   fi
   crawl "$site" wget "$url" "$exts" "$stats_url"
   crawl "$site" wget2 "$url" "$exts" "$stats_url"
@@ -336,18 +360,20 @@ if wants huge-page; then
 fi
 
 touch "$work/journal_costs"
-python3 - "$results" "$pages" "$delay_ms" "$big_mib" "$work/journal_costs" <<'PY'
+python3 - "$results" "$pages" "$delay_ms" "$big_mib" "$decision_files" "$work/journal_costs" <<'PY'
 import sys
 path, pages, delay, big_mib = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 rows = [line.rstrip("\n").split("|") for line in open(path)]
+rows = [r + ["-"] * (10 - len(r)) for r in rows]
+decision_files = [line.rstrip("\n").split("|") for line in open(sys.argv[5])]
 labels = {"generated": "generated, %s pages, %s ms" % (pages, delay),
           "slow-tail": "slow tail, %s pages" % pages,
           "python-docs": "Python 3.11 docs",
           "huge-page": "one page of %d MiB" % big_mib}
 print()
-print("%-28s %-30s %9s %8s %9s %8s %8s  %-16s %-14s %s" % (
-    "site", "tool", "wall (s)", "CPU (s)", "peak MiB", "time x", "memory x", "requests p/f/o",
-    "URLs/files", "check"))
+print("%-28s %-30s %9s %8s %9s %8s %8s %8s %7s  %-16s %-14s %s" % (
+    "site", "tool", "wall (s)", "CPU (s)", "peak MiB", "time x", "memory x", "main CPU",
+    "key ms", "requests p/f/o", "URLs/files", "check"))
 for site in labels:
     mine = [r for r in rows if r[0] == site and r[1] == "pellucor-cli"]
     base = (float(mine[0][2]), int(mine[0][3])) if mine else None
@@ -355,10 +381,14 @@ for site in labels:
         wall, rss = float(r[2]), int(r[3])
         ratio_t = "%.3g" % (wall / base[0]) if base and base[0] > 0 else "-"
         ratio_m = "%.3g" % (rss / base[1]) if base and base[1] > 0 else "-"
-        print("%-28s %-30s %9.2f %8s %9.1f %8s %8s  %-16s %-14s %s" % (
-            labels[site], r[1], wall, r[7], rss / 1024, ratio_t, ratio_m, r[4], r[5], r[6]))
+        print("%-28s %-30s %9.2f %8s %9.1f %8s %8s %8s %7s  %-16s %-14s %s" % (
+            labels[site], r[1], wall, r[7], rss / 1024, ratio_t, ratio_m, r[8], r[9], r[4], r[5],
+            r[6]))
 print()
 print("time x and memory x: the tool's wall time and peak memory divided by pellucor-cli's.")
+print("The window's wall time is its own, from Start until it is idle again (its start-up and Xvfb's")
+print("left out). main CPU: the CPU time of the window's thread in that time; key ms: the slowest of")
+print("the key presses posted to the window every 100 ms during the crawl, until it handled each.")
 print("requests p/f/o: page, file and other requests the server answered during the run (for the")
 print("documentation counted from its log: a file is a path ending in a listed extension, query aside).")
 print("URLs/files: the lines of pellucor-cli's URL List and File List.")
@@ -391,15 +421,28 @@ for page in ("links", "text"):
         used = int(r[3]) / 1024
         goals.append(("one %d MiB page of %s: peak MiB" % (big_mib, page), "%.0f" % used,
                       "<= %d" % limit, "met" if used <= limit else "MISSED"))
-for line in open(sys.argv[5]):
+for site in ("generated", "python-docs"):
+    for window in ("pellucor window", "pellucor window, xvfb"):
+        ratio("%s, %s: wall / the CLI's" % (site, window[9:]), site, window,
+              "pellucor-cli", 2, 1.2)
+    ratio("%s: --decisions wall / without" % site, site, "pellucor-cli --decisions",
+          "pellucor-cli", 2, 1.3)
+    for r in rows:
+        if r[0] == site and r[1].startswith("pellucor window") and r[9] != "-":
+            goals.append(("%s, %s: slowest key (ms)" % (site, r[1]), r[9], "<= 50",
+                          "met" if float(r[9]) <= 50 else "MISSED"))
+for site, lines, size in decision_files:
+    goals.append(("%s: --decisions file (MB, %s lines)" % (site, lines),
+                  "%.1f" % (int(size) / 1e6), "< 50", "met" if int(size) < 50e6 else "MISSED"))
+for line in open(sys.argv[6]):
     site, plain, kept = line.split()
     cost = 100 * (float(kept) - float(plain)) / float(plain) if float(plain) > 0 else float("inf")
     goals.append(("%s: journal's cost in wall time (%%)" % site, "%+.1f" % cost, "<= 5",
                   "met" if cost <= 5 else "MISSED"))
 if goals:
     print()
-    print("%-46s %10s %10s  %s" % ("goal", "measured", "wanted", ""))
+    print("%-58s %10s %10s  %s" % ("goal", "measured", "wanted", ""))
     for g in goals:
-        print("%-46s %10s %10s  %s" % g)
+        print("%-58s %10s %10s  %s" % g)
 PY
 cat "$notes"

@@ -49,14 +49,33 @@ void ConsoleCrawlHost::pageCut(const QString &url, qint64 limit) {
 }
 
 void ConsoleCrawlHost::decided(const QList<CrawlDecision> &decisions) {
-    if (!m_decisionOutput)
+    if (m_distinctOutput)
+        m_tally.add(decisions);
+    if (!m_offerOutput)
         return;
     QString lines;
     for (const CrawlDecision &decision : decisions) {
         lines += DecisionLine(decision);
         lines += QLatin1Char('\n');
     }
-    m_decisionOutput(lines);
+    m_offerOutput(lines);
+}
+
+void ConsoleCrawlHost::writeDecisions() {
+    if (!m_distinctOutput)
+        return;
+    // In pieces: the lines of a large site need not all be held at once.
+    QString lines;
+    for (qsizetype i = 0; i < m_tally.size(); ++i) {
+        lines += DecisionTallyLine(m_tally.at(i), m_tally.offers(i));
+        lines += QLatin1Char('\n');
+        if (lines.size() >= (1 << 20)) {
+            m_distinctOutput(lines);
+            lines.clear();
+        }
+    }
+    if (!lines.isEmpty())
+        m_distinctOutput(lines);
 }
 
 void ConsoleCrawlHost::endOfRun() {

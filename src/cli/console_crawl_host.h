@@ -2,6 +2,7 @@
 
 #include "cli/progress_line.h"
 #include "core/crawler/crawl_host.h"
+#include "core/crawler/decision_tally.h"
 
 #include <QStringList>
 
@@ -41,10 +42,18 @@ public:
     void pageFetched(const QString &url, const QString &error, bool gotText) override;
     void pageCut(const QString &url, qint64 limit) override;
     void decided(const QList<CrawlDecision> &decisions) override;
-    // Where decided() writes its tab-separated lines, a batch at a time; none: nowhere.
-    void setDecisionOutput(std::function<void(const QString &lines)> output) {
-        m_decisionOutput = std::move(output);
+    // The run folds its decisions here itself unless every offer is to be written.
+    DecisionTally *decisionTally() override {
+        return m_distinctOutput && !m_offerOutput ? &m_tally : nullptr;
     }
+    // Where the decisions go as tab-separated lines, a batch at a time; none: nowhere.
+    // everyOffer: one line per offer as the run decides; otherwise one line per distinct
+    // decision, written by writeDecisions().
+    void setDecisionOutput(std::function<void(const QString &lines)> output, bool everyOffer) {
+        (everyOffer ? m_offerOutput : m_distinctOutput) = std::move(output);
+    }
+    // Writes the distinct decisions gathered so far.
+    void writeDecisions();
     void endOfRun() override;
 
     // Pages that came, in full or in part (cut off part-way, with some text).
@@ -68,7 +77,9 @@ private:
     qsizetype m_startPages = -1; // the URL List's size before the first visit
     qsizetype m_startFailed = 0;
     QStringList m_cut;
-    std::function<void(const QString &)> m_decisionOutput;
+    std::function<void(const QString &)> m_offerOutput;    // one line per offer
+    std::function<void(const QString &)> m_distinctOutput; // one per distinct decision
+    DecisionTally m_tally;
     bool m_quiet = false;
     QString m_activity;
 };

@@ -34,7 +34,8 @@ struct CrawlArguments {
     CrawlOptions options;
     QString urlListPath;                        // none: not written
     QString fileListPath = QStringLiteral("-"); // "-": standard output
-    QString decisionsPath;                      // none: not written; "-": standard output
+    QString decisionsPath;    // one line per distinct decision; none: not written; "-": stdout
+    QString allDecisionsPath; // one line per offer, likewise
     bool fileListGiven = false;
     bool quiet = false;
     bool download = false; // --download: fetch every file found once the crawl is over
@@ -70,6 +71,7 @@ void CheckOutputs(const CrawlArguments &parsed) {
         {QStringLiteral("--file-list"), parsed.fileListPath},
         {QStringLiteral("--url-list"), parsed.urlListPath},
         {QStringLiteral("--decisions"), parsed.decisionsPath},
+        {QStringLiteral("--decisions-all"), parsed.allDecisionsPath},
     };
     QStringList onStandardOutput;
     for (const auto &[option, path] : lists) {
@@ -137,12 +139,14 @@ CrawlArguments Parse(const QStringList &arguments) {
                 parsed.inputs.fileLimit =
                     ReadInteger(name, value(), defaults::kFileLimitMin, defaults::kFileLimitMax);
             else if (name == QLatin1String("--connections"))
-                parsed.options.Connections = int(ReadInteger(name, value(), defaults::kConnectionsMin,
-                                                             defaults::kConnectionsMax));
+                parsed.options.Connections = int(ReadInteger(
+                    name, value(), defaults::kConnectionsMin, defaults::kConnectionsMax));
             else if (name == QLatin1String("--max-page-size"))
                 parsed.options.MaxPageSize = ReadInteger(name, value(), 1, LLONG_MAX);
             else if (name == QLatin1String("--decisions"))
                 parsed.decisionsPath = FileName(name, value());
+            else if (name == QLatin1String("--decisions-all"))
+                parsed.allDecisionsPath = FileName(name, value());
             else if (name == QLatin1String("--url-list"))
                 parsed.urlListPath = FileName(name, value());
             else if (name == QLatin1String("--file-list")) {
@@ -236,8 +240,11 @@ QString CrawlUsage() {
         "  --file-list FILE             write the File List in the same format\n"
         "                               (default: standard output, one URL per line)\n"
         "  --decisions FILE             write why every link and file was taken or left, one\n"
-        "                               tab-separated line per offer (decision, detail, link\n"
-        "                               as found, resolved link, page)\n"
+        "                               tab-separated line per distinct decision (decision,\n"
+        "                               detail, link as found, resolved link, first page,\n"
+        "                               offers)\n"
+        "  --decisions-all FILE         the same with one line per offer (decision, detail,\n"
+        "                               link as found, resolved link, page)\n"
         "                               For each list FILE, \"-\" is standard output (for one\n"
         "                               of them at most); a named pipe or a device is written\n"
         "                               in place, a file replaced once complete.\n"
@@ -335,28 +342,36 @@ int RunCrawlCommand(const QStringList &arguments) {
     }
     CrawlHost &host = journalingHost ? static_cast<CrawlHost &>(*journalingHost) : consoleHost;
 
-    std::optional<ListFileWriter> decisions;
-    if (IsStandardStream(parsed.decisionsPath)) {
-        consoleHost.setDecisionOutput(
-            [](const QString &lines) { PrintText(lines, QStringLiteral("the decisions")); });
-    } else if (!parsed.decisionsPath.isEmpty()) {
-        try {
-            decisions.emplace(parsed.decisionsPath);
-        } catch (const Error &error) {
-            PrintError(error.message() + QLatin1Char('\n'));
-            return 2;
+    // The distinct decisions and every offer's, each to its own file or standard output.
+    std::optional<ListFileWriter> decisionFiles[2];
+    const QString decisionPaths[2] = {parsed.decisionsPath, parsed.allDecisionsPath};
+    for (int everyOffer = 0; everyOffer < 2; ++everyOffer) {
+        std::optional<ListFileWriter> &file = decisionFiles[everyOffer];
+        if (IsStandardStream(decisionPaths[everyOffer])) {
+            consoleHost.setDecisionOutput(
+                [](const QString &lines) { PrintText(lines, QStringLiteral("the decisions")); },
+                everyOffer);
+        } else if (!decisionPaths[everyOffer].isEmpty()) {
+            try {
+                file.emplace(decisionPaths[everyOffer]);
+            } catch (const Error &error) {
+                PrintError(error.message() + QLatin1Char('\n'));
+                return 2;
+            }
+            consoleHost.setDecisionOutput(
+                [&file](const QString &lines) { file->write(lines.toUtf8()); }, everyOffer);
         }
-        consoleHost.setDecisionOutput(
-            [&decisions](const QString &lines) { decisions->write(lines.toUtf8()); });
     }
 
     TCollector collector(state, host);
-    collector.setRecordDecisions(!parsed.decisionsPath.isEmpty());
+    collector.setRecordDecisions(!parsed.decisionsPath.isEmpty() ||
+                                 !parsed.allDecisionsPath.isEmpty());
     collector.setContinuing(journalFile && journalFile->unfinished().has_value());
     collector.start();
     collector.wait();
     if (recorder)
         recorder->flush(); // how the crawl ended is on disk before anything else is done
+    consoleHost.writeDecisions();
 
     int exitCode = 0;
     if (!collector.failureMessage().isEmpty()) {
@@ -365,7 +380,9 @@ int RunCrawlCommand(const QStringList &arguments) {
     }
     // Each list is written even when another failed.
     bool written = true;
-    if (decisions) {
+    for (std::optional<ListFileWriter> &decisions : decisionFiles) {
+        if (!decisions)
+            continue;
         try {
             decisions->commit();
         } catch (const Error &error) {

@@ -152,7 +152,8 @@ TEST(CliOutput, ControlCharactersNeverReachATerminal) {
 
 TEST(CliCrawl, SaysWhichPagesFailedAndThatNothingLoaded) {
     TestServer server;
-    server.page(QStringLiteral("/"), QStringLiteral("<a href=\"/gone.html\">x</a> <a href=\"a.pdf\">f</a>"));
+    server.page(QStringLiteral("/"),
+                QStringLiteral("<a href=\"/gone.html\">x</a> <a href=\"a.pdf\">f</a>"));
     CliRun run = RunCli({"crawl", "--ext", "pdf", server.url(QStringLiteral("/"))});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, (server.url("/a.pdf") + "\n").toUtf8());
@@ -205,8 +206,8 @@ TEST(CliCrawl, RedirectBodiesReachNeitherTheListsNorAFile) {
     server.bytes(QStringLiteral("/real.pdf"), QByteArray(3000, 'R'), "application/pdf");
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out"));
-    const CliRun run = RunCli({"crawl", "-q", "--ext", "pdf", "--download", out,
-                               server.url(QStringLiteral("/"))});
+    const CliRun run =
+        RunCli({"crawl", "-q", "--ext", "pdf", "--download", out, server.url(QStringLiteral("/"))});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, (server.url("/file.pdf") + "\n").toUtf8());
     EXPECT_EQ(ReadFile(out + QStringLiteral("/file.pdf")), QByteArray(3000, 'R'));
@@ -218,40 +219,60 @@ TEST(CliCrawl, CutPagesAndRedirectsToNowhereAreSaid) {
     server.page(QStringLiteral("/"), QStringLiteral("<a href=\"a.pdf\">a</a>") +
                                          QStringLiteral("y").repeated(5000) +
                                          QStringLiteral("<a href=\"b.pdf\">b</a>"));
-    server.route(QStringLiteral("/a.pdf"), [](const httplib::Request &, httplib::Response &response) {
-        response.status = 302; // no Location: nothing to follow
-        response.set_content(std::string(2500, 'M'), "text/html");
-    });
+    server.route(QStringLiteral("/a.pdf"),
+                 [](const httplib::Request &, httplib::Response &response) {
+                     response.status = 302; // no Location: nothing to follow
+                     response.set_content(std::string(2500, 'M'), "text/html");
+                 });
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out"));
     const CliRun run = RunCli({"crawl", "--ext", "pdf", "--max-page-size", "1000", "--download",
                                out, "--min-size", "0", server.url(QStringLiteral("/"))});
     EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
     EXPECT_EQ(run.out, (server.url("/a.pdf") + "\n").toUtf8());
-    EXPECT_TRUE(run.err.contains(
-        ("Pages cut at the size limit: 1 (" + server.url("/") + ")").toUtf8()))
+    EXPECT_TRUE(
+        run.err.contains(("Pages cut at the size limit: 1 (" + server.url("/") + ")").toUtf8()))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("Redirect without a location")) << run.err.toStdString();
     EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-TEST(CliCrawl, DecisionsAreWrittenOneTabSeparatedLinePerOffer) {
+TEST(CliCrawl, DecisionsAreWrittenOnceEachWithTheirOffersOrOncePerOffer) {
     TestServer server;
-    server.page(QStringLiteral("/"), QStringLiteral("<a href=\"a.html\">a</a> <a href=\"x.css\">c</a>"
-                                                    " <a href=\"f.pdf\">f</a>"));
-    server.page(QStringLiteral("/a.html"), QStringLiteral("nothing here"));
+    server.page(QStringLiteral("/"),
+                QStringLiteral("<a href=\"a.html\">a</a> <a href=\"a.html\">a</a>"
+                               " <a href=\"x.css\">c</a> <a href=\"f.pdf\">f</a>"));
+    server.page(QStringLiteral("/a.html"),
+                QStringLiteral("<a href=\"/\">home</a> <a href=\"a.html\">again</a>"));
     QTemporaryDir dir;
-    const QString decisions = dir.filePath(QStringLiteral("why.tsv"));
+    const QString distinct = dir.filePath(QStringLiteral("why.tsv"));
+    const QString every = dir.filePath(QStringLiteral("every.tsv"));
     const QString home = server.url(QStringLiteral("/"));
-    const CliRun run = RunCli({"crawl", "-q", "--ext", "pdf", "--decisions", decisions, home});
+    const CliRun run = RunCli(
+        {"crawl", "-q", "--ext", "pdf", "--decisions", distinct, "--decisions-all", every, home});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QString expected = QStringLiteral("admitted\t\t%1\t%1\t\n"
-                                            "file admitted\t\t%1f.pdf\t%1f.pdf\t%1\n"
-                                            "admitted\t\ta.html\t%1a.html\t%1\n"
-                                            "ignored extension\tcss\tx.css\t%1x.css\t%1\n"
-                                            "ignored extension\tpdf\tf.pdf\t%1f.pdf\t%1\n")
-                                 .arg(home);
-    EXPECT_EQ(ReadFile(decisions), expected.toUtf8());
+    // Decision, detail, link as found, resolved link, page.
+    const QString offers = QStringLiteral("admitted\t\t%1\t%1\t\n"
+                                          "file admitted\t\t%1f.pdf\t%1f.pdf\t%1\n"
+                                          "admitted\t\ta.html\t%1a.html\t%1\n"
+                                          "duplicate\t\ta.html\t%1a.html\t%1\n"
+                                          "ignored extension\tcss\tx.css\t%1x.css\t%1\n"
+                                          "ignored extension\tpdf\tf.pdf\t%1f.pdf\t%1\n"
+                                          "duplicate\t\t/\t%1\t%1a.html\n"
+                                          "duplicate\t\ta.html\t%1a.html\t%1a.html\n")
+                               .arg(home);
+    EXPECT_EQ(ReadFile(every), offers.toUtf8());
+    // The same decisions once each, in the order they first came, with the first page and the
+    // number of offers.
+    const QString rows = QStringLiteral("admitted\t\t%1\t%1\t\t1\n"
+                                        "file admitted\t\t%1f.pdf\t%1f.pdf\t%1\t1\n"
+                                        "admitted\t\ta.html\t%1a.html\t%1\t1\n"
+                                        "duplicate\t\ta.html\t%1a.html\t%1\t2\n"
+                                        "ignored extension\tcss\tx.css\t%1x.css\t%1\t1\n"
+                                        "ignored extension\tpdf\tf.pdf\t%1f.pdf\t%1\t1\n"
+                                        "duplicate\t\t/\t%1\t%1a.html\t1\n")
+                             .arg(home);
+    EXPECT_EQ(ReadFile(distinct), rows.toUtf8());
     // The lists are those of a crawl that records nothing.
     const CliRun plain = RunCli({"crawl", "-q", "--ext", "pdf", home});
     EXPECT_EQ(run.out, plain.out);

@@ -27,7 +27,7 @@ public:
     int beeps = 0;
     QStringList cutPages;
     QList<CrawlDecision> decisions;
-    std::function<void()> onScopeRead; // lets a test act inside an admission step
+    std::function<void()> onScopeRead;               // lets a test act inside an admission step
     std::function<void(const QString &)> onActivity; // lets a test act during the run
 
     void onMainThread(const std::function<void()> &step) override { step(); }
@@ -42,6 +42,8 @@ public:
         return scope;
     }
     void decided(const QList<CrawlDecision> &list) override { decisions += list; }
+    DecisionTally *tally = nullptr; // when set, the run folds its decisions there
+    DecisionTally *decisionTally() override { return tally; }
     qint64 fileLimit() override { return fileLimitValue; }
     void urlListGrew(qsizetype count) override { urlCount = count; }
     void fileListGrew(qsizetype count) override { fileCount = count; }

@@ -1,5 +1,6 @@
 #include "ui_test_support.h"
 #include "core/app/app_identity.h"
+#include "core/probe/file_probe.h"
 #include "modal_answerer.h"
 #include "scripted_file_chooser.h"
 #include "support/fixture_site.h"
@@ -7,13 +8,13 @@
 #include "support/test_files.h"
 #include "support/test_server.h"
 #include "ui/main/app_form.h"
-#include "ui/main/digits_edit.h"
 #include "ui/main/decisions_panel.h"
-#include "core/probe/file_probe.h"
+#include "ui/main/digits_edit.h"
 #include "core/text/format_count.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/spin_edit.h"
+#include "ui_test_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,12 +24,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
-#include <QHeaderView>
-#include <QTableView>
-#include <QTreeView>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -38,10 +37,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -828,6 +829,14 @@ TEST_F(AppFormTest, TheDecisionsListShowsFiltersAndExportsWhyLinksWereLeft) {
     EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(written.count("\r\n"), unwanted.size());
     EXPECT_TRUE(written.contains(("ignore mask\t" + site.site("/unwanted/*")).toUtf8()));
+    // One line per distinct decision, its number of offers last.
+    for (const QByteArray &line : written.mid(3).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.trimmed().split('\t');
+        ASSERT_EQ(fields.size(), 6) << line.toStdString();
+        EXPECT_GE(fields.last().toInt(), 1) << line.toStdString();
+    }
 
     // Hidden, the list records nothing and says so.
     form->ViewDecisions1->trigger();
@@ -840,15 +849,16 @@ TEST_F(AppFormTest, TheDecisionsListShowsFiltersAndExportsWhyLinksWereLeft) {
 
 TEST_F(AppFormTest, CheckSizesFillsSizeAndTypeAndTheCheckedTotal) {
     TestServer server;
-    server.bytes(QStringLiteral("/a.pdf"), QByteArray(3000, 'a'), QStringLiteral("application/pdf"));
-    server.route(QStringLiteral("/b.zip"), [](const httplib::Request &request,
-                                              httplib::Response &response) {
-        if (request.method == "HEAD") {
-            response.status = 405; // HEAD refused: a GET cut after the headers asks instead
-            return;
-        }
-        response.set_content(std::string(1000, 'b'), "application/zip");
-    });
+    server.bytes(QStringLiteral("/a.pdf"), QByteArray(3000, 'a'),
+                 QStringLiteral("application/pdf"));
+    server.route(
+        QStringLiteral("/b.zip"), [](const httplib::Request &request, httplib::Response &response) {
+            if (request.method == "HEAD") {
+                response.status = 405; // HEAD refused: a GET cut after the headers asks instead
+                return;
+            }
+            response.set_content(std::string(1000, 'b'), "application/zip");
+        });
     const QString a = server.url(QStringLiteral("/a.pdf"));
     const QString b = server.url(QStringLiteral("/b.zip"));
     const QString gone = server.url(QStringLiteral("/gone.pdf"));
@@ -862,7 +872,9 @@ TEST_F(AppFormTest, CheckSizesFillsSizeAndTypeAndTheCheckedTotal) {
     ASSERT_TRUE(WaitFor([this] { return !form->isRunning(); }));
     EXPECT_EQ(form->CheckSizes1->text(), QStringLiteral("Check Sizes"));
     QAbstractItemModel *model = form->CheckListBox1->model();
-    auto cell = [model](int row, int column) { return model->index(row, column).data().toString(); };
+    auto cell = [model](int row, int column) {
+        return model->index(row, column).data().toString();
+    };
     EXPECT_EQ(cell(0, 1), QString());
     EXPECT_EQ(cell(0, 2), QStringLiteral("error: HTTP/1.1 404 Not Found"));
     EXPECT_EQ(cell(1, 1), HumanSize(3000));
@@ -905,4 +917,3 @@ TEST_F(AppFormTest, EscapeStopsCheckSizesAtOnce) {
     EXPECT_TRUE(form->BitBtn1->isEnabled());
     EXPECT_EQ(form->CheckSizes1->text(), QStringLiteral("Check Sizes"));
 }
-

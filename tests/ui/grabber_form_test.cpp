@@ -1,4 +1,3 @@
-#include "ui_test_support.h"
 #include "modal_answerer.h"
 #include "support/fixture_site.h"
 #include "support/qt_printers.h"
@@ -7,6 +6,7 @@
 #include "ui/grabber/url_grabber_form.h"
 #include "ui/main/app_form.h"
 #include "ui/main/digits_edit.h"
+#include "ui_test_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,6 +108,10 @@ TEST_F(GrabberFormTest, OpensFromTheMenuAndTheToolBarAsANewIdleWindowEachTime) {
     const QList<TFormURLGrabber *> windows = form->findChildren<TFormURLGrabber *>();
     ASSERT_EQ(windows.size(), 2);
     EXPECT_EQ(windows.last()->Edit1->text(), QStringLiteral("https://www.kestrix.example/"));
+    // The second opens away from the first, so neither hides the other.
+    ASSERT_TRUE(windows.contains(first));
+    TFormURLGrabber *second = windows.at(windows.indexOf(first) == 0 ? 1 : 0);
+    EXPECT_GE((second->pos() - first->pos()).manhattanLength(), 32);
 }
 
 TEST_F(GrabberFormTest, StartAddsTheAdmittedLinksToTheStartUrlsBox) {

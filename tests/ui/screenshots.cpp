@@ -1,6 +1,7 @@
 // Takes pictures of the main window for people to look at (not a test): at the first start,
-// after a crawl of a small site served on loopback, with the options shown, while a large file
-// downloads and after a download in which one file failed. Run it through
+// after a crawl of a small site served on loopback, with the options shown, with the sizes of its
+// files, its Decisions list, while a large file downloads and after a download in which one file
+// failed. Run it through
 // scripts/screenshots.sh.
 #include "screenshot_main.h"
 #include "support/fixture_site.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,6 +39,19 @@ bool TakeScreenshots(const QString &outDir) {
     form.CheckBox1->click();
     ok = Save(&form, outDir + QStringLiteral("/main-window-options.png")) && ok;
     form.CheckBox1->click();
+
+    // Sizes asked for: Size and Type beside the addresses, which keep half the list.
+    form.CheckSizes1->trigger();
+    test::WaitFor([&] { return !form.isRunning(); });
+    ok = Save(&form, outDir + QStringLiteral("/main-window-sizes.png")) && ok;
+
+    // The Decisions list, filled by a crawl started while it is open, in a window of its own.
+    form.ViewDecisions1->trigger();
+    form.BitBtn1->click();
+    test::WaitFor([&] { return !form.isRunning(); });
+    form.Memo1->setPlainText(site.site(QStringLiteral("/")));
+    ok = Save(form.DecisionsDock, outDir + QStringLiteral("/decisions-list.png")) && ok;
+    form.ViewDecisions1->trigger();
 
     // A second crawl adds a page that links a large file on a slow line and one that is gone,
     // so that the lists and their totals are what a crawl shows.

@@ -27,10 +27,7 @@ QString OnOff(bool checked) {
 // A multi-line box's text on one line: every line break becomes "#13#10", which reads back as
 // CR LF. A lone CR or LF (a text edit joins lines with LF) is a line break as well.
 QString EncodeMultiLine(const QString &text) {
-    QString result = EncodeLineBreaks(text);
-    result.replace(QLatin1Char('\r'), QLatin1String("#13#10"));
-    result.replace(QLatin1Char('\n'), QLatin1String("#13#10"));
-    return result;
+    return ReplaceEach(ReplaceEach(EncodeLineBreaks(text), u"\r", u"#13#10"), u"\n", u"#13#10");
 }
 
 int HexDigit(QChar c) {
@@ -132,16 +129,15 @@ AppOptions Settings::load() const {
         ReadInteger(value("MinimumFilesize")).value_or(defaults::kMinimumFilesize);
     options.fileLimit = std::clamp(ReadInteger(value("FileLimit")).value_or(defaults::kFileLimit),
                                    defaults::kFileLimitMin, defaults::kFileLimitMax);
-    options.connections = int(std::clamp<qint64>(
-        ReadInteger(value("Connections")).value_or(defaults::kConnections),
-        defaults::kConnectionsMin, defaults::kConnectionsMax));
-    options.maxPageSize = std::max<qint64>(
-        1, ReadInteger(value("MaxPageSize")).value_or(defaults::kMaxPageSize));
+    options.connections =
+        int(std::clamp<qint64>(ReadInteger(value("Connections")).value_or(defaults::kConnections),
+                               defaults::kConnectionsMin, defaults::kConnectionsMax));
+    options.maxPageSize =
+        std::max<qint64>(1, ReadInteger(value("MaxPageSize")).value_or(defaults::kMaxPageSize));
     options.minimumSpeed = int(std::clamp<qint64>(
         ReadInteger(value("MinimumSpeed")).value_or(defaults::kMinimumSpeed), 0, INT_MAX));
     options.minimumSpeedSeconds = int(std::clamp<qint64>(
-        ReadInteger(value("MinimumSpeedTime")).value_or(defaults::kMinimumSpeedSeconds), 1,
-        86400));
+        ReadInteger(value("MinimumSpeedTime")).value_or(defaults::kMinimumSpeedSeconds), 1, 86400));
 
     options.showErrors = value("ShowErrors") != QLatin1String("OFF");
     options.zlibCompression = value("ZlibCompression") != QLatin1String("OFF");

@@ -84,7 +84,8 @@ QStringList UnpackList(const QByteArray &packed) {
 // Links that passed every test of the crawl thread, waiting for the stop check and the scope
 // test, which belong to the window's thread. A link already waiting here counts as a duplicate,
 // exactly as it would once appended: should the scope refuse it, it refuses the copy as well,
-// since both are judged in the same step against the same reference.
+// since both are judged in the same step against the same reference. So the copy's decision is
+// the one it would have had on its own: a duplicate if the first was taken, else the first's.
 //
 // A batch of a page's links also keeps the page's position up to date: how many of its offers
 // are decided, up to the first that found the run stopping, so a continued crawl takes up the
@@ -102,7 +103,7 @@ public:
     void add(const QString &url, const QString &reference, const CrawlDecision &decision,
              qsizetype offer) {
         m_links.append({url, reference, m_decisions.size(), offer});
-        m_waiting.insert(url);
+        m_waiting.insert(url, m_decisions.size());
         m_decidedEnd = offer + 1;
         if (m_record)
             m_decisions.append(decision); // its verdict is given in flush()
@@ -120,6 +121,11 @@ public:
     }
     // Every offer before end is decided on the crawl thread.
     void decidedUpTo(qsizetype end) { m_decidedEnd = end; }
+    // A copy of a link that waits here: its verdict follows the first's in flush().
+    void refuseCopy(const CrawlDecision &decision, qsizetype offer) {
+        m_copies.append({m_decisions.size(), m_waiting.value(decision.resolved)});
+        refuse(decision, offer);
+    }
 
     void flush() {
         if (m_links.isEmpty() && m_decisions.isEmpty())
@@ -168,12 +174,19 @@ public:
                 c.m_state.run.offersDone = decided;
             if (c.m_state.urlList.size() != before)
                 c.m_host.urlListGrew(c.m_state.urlList.size());
+            for (const auto &[copy, first] : std::as_const(m_copies)) {
+                if (m_decisions.at(first).kind == DecisionKind::Admitted)
+                    continue;
+                m_decisions[copy].kind = m_decisions.at(first).kind;
+                m_decisions[copy].detail = m_decisions.at(first).detail;
+            }
             if (!m_decisions.isEmpty())
-                c.m_host.decided(m_decisions);
+                c.record(m_decisions);
         });
         m_links.clear();
         m_waiting.clear();
         m_decisions.clear();
+        m_copies.clear();
     }
 
 private:
@@ -188,7 +201,8 @@ private:
     bool m_pageOffers;
     qsizetype m_decidedEnd = 0;
     QList<Waiting> m_links;
-    QSet<QString> m_waiting;
+    QHash<QString, qsizetype> m_waiting;             // each waiting link's place in m_decisions
+    QList<std::pair<qsizetype, qsizetype>> m_copies; // (copy, first) places in m_decisions
     QList<CrawlDecision> m_decisions; // every offer's, in offer order, when recording
 };
 
@@ -246,6 +260,10 @@ void TCollector::CollectNow() {
     m_documents.clear();
     m_unvisitedEntries.clear();
     m_prefetched = 0;
+    m_tally = nullptr;
+    if (m_recordDecisions)
+        m_host.onMainThread([this] { m_tally = m_host.decisionTally(); });
+    m_rowSink = nullptr;
 
     try {
         qsizetype cursor = 0;
@@ -438,10 +456,11 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
 
     // Another entry of a document already visited ("page.html#part" after "page.html") offers
     // the same links again. Where every one of them would be decided exactly as last time
-    // (and so add nothing), the offers are skipped; recording decisions offers them all.
+    // (and so add nothing), the offers are skipped; a run folding its decisions into a tally
+    // counts them again from the last visit's rows, and one recording every offer makes them.
     const QString visitKey = ResolutionKey(url);
     const bool sameResolution =
-        document.visited && !m_recordDecisions && document.visitKey == visitKey;
+        document.visited && (!m_recordDecisions || m_tally) && document.visitKey == visitKey;
     const bool filesSettled =
         sameResolution && document.visitFileRemovals == m_state.fileList.removals();
     const bool linksSettled =
@@ -449,10 +468,21 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
 
     m_visitScope = scopeNow;
     m_visitScopeSteady = true;
-    if (!filesSettled)
+    if (!filesSettled) {
+        document.fileRows.clear();
+        m_rowSink = &document.fileRows;
         ScanFileLinks(document.rawFileLinks, url, filesFrom);
-    if (recursive && !linksSettled)
+    } else if (m_tally) {
+        replayDecisions(document.fileRows, url);
+    }
+    if (recursive && !linksSettled) {
+        document.linkRows.clear();
+        m_rowSink = &document.linkRows;
         offerPageLinks(document.rawPageLinks, url, offersFrom);
+    } else if (recursive && m_tally) {
+        replayDecisions(document.linkRows, url);
+    }
+    m_rowSink = nullptr;
 
     document.visited = true;
     document.visitKey = visitKey;
@@ -466,6 +496,41 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
         m_unvisitedEntries.erase(unvisited);
         pack(document);
     }
+}
+
+void TCollector::record(const QList<CrawlDecision> &decisions) {
+    if (!m_tally) {
+        m_host.decided(decisions);
+        return;
+    }
+    for (const CrawlDecision &decision : decisions) {
+        const qsizetype row = m_tally->add(decision);
+        if (m_rowSink)
+            m_rowSink->append(row);
+    }
+}
+
+void TCollector::replayDecisions(QList<qsizetype> &rows, const QString &pageUrl) {
+    if (rows.isEmpty() || m_state.stopRequested.isSet())
+        return;
+    m_host.onMainThread([&] {
+        for (qsizetype &row : rows) {
+            // What was taken last time is listed now; a link outside the scope may have been
+            // taken meanwhile through a page of another scope. Everything else stands.
+            const CrawlDecision &last = m_tally->at(row);
+            std::optional<DecisionKind> now;
+            if (last.kind == DecisionKind::Admitted)
+                now = last.file ? DecisionKind::FileAlreadyListed : DecisionKind::Duplicate;
+            else if (last.kind == DecisionKind::OutOfScope &&
+                     m_state.urlList.contains(last.resolved))
+                now = DecisionKind::Duplicate;
+            if (!now) {
+                m_tally->addOffer(row);
+                continue;
+            }
+            row = m_tally->add({last.file, *now, QString(), last.found, last.resolved, pageUrl});
+        }
+    });
 }
 
 void TCollector::pack(Document &document) {
@@ -510,6 +575,7 @@ bool TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, cons
     // (an invalid mask must surface even for a refused link).
     std::optional<DecisionKind> refusal;
     QString detail;
+    bool waitingCopy = false; // the link waits in the batch already
     auto refuse = [&](DecisionKind kind, const QString &why) {
         if (!refusal) {
             refusal = kind;
@@ -534,8 +600,12 @@ bool TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, cons
 
     if (!refusal) {
         link = ResolveLink(link, pageUrl);
-        if (m_state.urlList.contains(link) || batch.holds(link))
+        if (m_state.urlList.contains(link)) {
             refuse(DecisionKind::Duplicate, QString());
+        } else if (batch.holds(link)) {
+            refuse(DecisionKind::Duplicate, QString());
+            waitingCopy = true;
+        }
         // Tested even for a duplicate: an invalid mask must surface here as well.
         if (!isStart) {
             const qsizetype mask = IgnoreURLS.matchingIndex(link);
@@ -557,7 +627,9 @@ bool TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, cons
     }
     const bool stopping = refusal == DecisionKind::Stopped;
     if (refusal) {
-        if (batch.recording())
+        if (batch.recording() && waitingCopy)
+            batch.refuseCopy(decision, stopping ? -1 : offer);
+        else if (batch.recording())
             batch.refuse(decision, stopping ? -1 : offer);
         return !stopping;
     }
@@ -639,7 +711,7 @@ void TCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &p
                     QStringLiteral("Total Files: %1").arg(FormatCount(list.size())));
             }
             if (!decisions.isEmpty())
-                m_host.decided(decisions);
+                record(decisions);
         });
     }
     // Reached only when the files before it did not end the run through the file limit.

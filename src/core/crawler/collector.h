@@ -76,6 +76,10 @@ private:
         ScopeMode visitScope = ScopeMode::DomainNameOnly;
         bool visitScopeSteady = true;
         quint64 visitFileRemovals = 0;
+        // When the run folds its decisions into a tally: the rows of that visit's offers, in
+        // offer order, so a visit that would decide them as before only counts them again.
+        QList<qsizetype> fileRows;
+        QList<qsizetype> linkRows;
     };
 
     // Admission of the links offered by one page (or the start lines), decided on this thread
@@ -99,6 +103,10 @@ private:
     bool ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
                      bool isStart, qsizetype offer = 0);
     void noteAdmitted(const QString &url);
+    // Inside a step: the decisions go to the tally (their rows to m_rowSink) or to the host.
+    void record(const QList<CrawlDecision> &decisions);
+    // The offers of a settled visit of a document, counted again from its last visit's rows.
+    void replayDecisions(QList<qsizetype> &rows, const QString &pageUrl);
     void noteScope(ScopeMode scope);
 
     CrawlState &m_state;
@@ -110,7 +118,9 @@ private:
     bool m_continuing = false;
     // The first page a continued crawl visits resumes inside it; any later one starts afresh.
     bool m_resumeInPage = false;
-    QStringList m_ignoredEndings; // "." + each ignored extension, split once per run
+    DecisionTally *m_tally = nullptr;      // the host's, when it folds the decisions
+    QList<qsizetype> *m_rowSink = nullptr; // the visit's rows of the offers being recorded
+    QStringList m_ignoredEndings;          // "." + each ignored extension, split once per run
     QStringList m_ignoredExtensions;
     // The scopes the admission steps of the current visit read.
     std::optional<ScopeMode> m_visitScope;

@@ -2,10 +2,18 @@
 
 #include "core/crawler/url_functions.h"
 
+#include <algorithm>
+
 namespace pellucor {
 namespace {
 
 QString Escaped(const QString &field) {
+    const bool plain = std::none_of(field.cbegin(), field.cend(), [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+               c == QLatin1Char('\n');
+    });
+    if (plain)
+        return field; // nearly every field: shared, not copied
     QString out;
     out.reserve(field.size());
     for (const QChar c : field) {

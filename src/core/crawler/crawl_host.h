@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/crawler/crawl_decision.h"
+#include "core/crawler/decision_tally.h"
 #include "core/crawler/scope_mode.h"
 
 #include <QString>
@@ -12,14 +13,16 @@ namespace pellucor {
 // What a crawl reads from, and does to, the window that started it.
 //
 // A crawl runs on its own thread and never touches the window: it hands every such step to
-// onMainThread and waits for it. All other methods are called only inside those steps, so a
-// window implements them as plain widget calls on its own thread, and a headless host simply
-// runs each step on the spot.
+// onMainThread and waits for it. All other methods are called only inside those steps. A
+// headless host simply runs each step on the spot; the window runs it on the crawl's thread
+// while it keeps its own thread away from the lists (and keeps the controls a step reads
+// current), so a step never waits for the window's events or repaints.
 class CrawlHost {
 public:
     virtual ~CrawlHost() = default;
 
-    // Runs step on the window's thread and returns when it has run.
+    // Runs step where the window's state may be read and changed, and returns when it has run:
+    // no other step and no reader of the lists runs meanwhile.
     virtual void onMainThread(const std::function<void()> &step) = 0;
 
     // Read when the run begins.
@@ -49,6 +52,9 @@ public:
     }
     // When the run records its decisions: every offer's, in offer order, a batch at a time.
     virtual void decided(const QList<CrawlDecision> &decisions) { Q_UNUSED(decisions); }
+    // Where a recording run folds its decisions, one row per distinct decision, instead of
+    // telling decided() each offer; none: decided(). Touched only inside the run's steps.
+    virtual DecisionTally *decisionTally() { return nullptr; }
     // The page was larger than CrawlOptions::MaxPageSize: it was cut there and scanned as far
     // as it got.
     virtual void pageCut(const QString &url, qint64 limit) {

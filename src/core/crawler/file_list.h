@@ -26,6 +26,8 @@ public:
     bool contains(const QString &url) const;
     void append(const QString &url, bool checked = true);
     void removeAt(qsizetype i);
+    // Removes the entries at the given positions (ascending, no repeats) in one pass.
+    void removeAll(const QList<qsizetype> &ascending);
     // Puts the entries in the order order gives: entry k becomes the old entry order[k].
     void reorder(const QList<qsizetype> &order);
     void clear();

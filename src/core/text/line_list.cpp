@@ -150,9 +150,34 @@ void NormalizeLineBreaksInPlace(QString &text) {
     // The text before the first break has not moved: w == runEnd.
 }
 
+QString ReplaceEach(const QString &text, QStringView from, QStringView to) {
+    qsizetype at = text.indexOf(from);
+    if (at < 0 || from.isEmpty())
+        return text;
+    // Built afresh in one pass: QString::replace moves the rest of the text again and again
+    // when the new text is longer, which a box of a million lines cannot afford.
+    qsizetype count = 0;
+    for (qsizetype next = at; next >= 0; next = text.indexOf(from, next + from.size()))
+        ++count;
+    QString result;
+    result.reserve(text.size() + count * (to.size() - from.size()));
+    qsizetype done = 0;
+    while (at >= 0) {
+        result.append(QStringView(text).mid(done, at - done));
+        result.append(to);
+        done = at + from.size();
+        at = text.indexOf(from, done);
+    }
+    result.append(QStringView(text).mid(done));
+    return result;
+}
+
+QString CrLfLineBreaks(const QString &text) {
+    return ReplaceEach(text, u"\n", u"\r\n");
+}
+
 QString EncodeLineBreaks(const QString &text) {
-    QString result = text;
-    return result.replace(QLatin1String("\r\n"), QLatin1String("#13#10"));
+    return ReplaceEach(text, u"\r\n", u"#13#10");
 }
 
 QString DecodeLineBreaks(const QString &text) {

@@ -18,6 +18,12 @@ QString NormalizeLineBreaks(const QString &text);
 // The same, changing text itself: no second copy of a large text is made.
 void NormalizeLineBreaksInPlace(QString &text);
 
+// Every occurrence of from replaced by to, in time linear in the text whatever their lengths.
+QString ReplaceEach(const QString &text, QStringView from, QStringView to);
+
+// Every LF (how a text box ends its lines) followed by CR LF instead: LF becomes CR LF.
+QString CrLfLineBreaks(const QString &text);
+
 // Replaces every CR LF with the six characters "#13#10", and back. Multi-line values travel
 // through settings and one-line fields this way.
 QString EncodeLineBreaks(const QString &text);

@@ -37,6 +37,8 @@ const QString kStopping = QStringLiteral("Stopping...");
 
 constexpr int kClientWidth = 484;
 constexpr int kClientHeight = 177;
+// How far each further grabber window opens from the one before.
+constexpr int kCascade = 32;
 
 QHBoxLayout *Row(QVBoxLayout *column) {
     auto *row = new QHBoxLayout;
@@ -149,8 +151,27 @@ void TFormURLGrabber::showEvent(QShowEvent *event) {
     if (m_centred)
         return;
     m_centred = true;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QPoint place = area.center() - rect().center();
+    // Another grabber already there: this one opens down and to the right of it, so neither
+    // hides the other.
+    auto taken = [this](const QPoint &point) {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != this && window->isVisible() && qobject_cast<TFormURLGrabber *>(window) &&
+                (window->pos() - point).manhattanLength() < kCascade / 2)
+                return true;
+        }
+        return false;
+    };
+    for (int tries = 0; tries < 64 && taken(place); ++tries) {
+        place += QPoint(kCascade, kCascade);
+        if (!area.contains(QRect(place, frameGeometry().size())))
+            place = area.topLeft() + QPoint(kCascade * (tries % 8), kCascade);
+    }
+    move(place);
 }
 
 void TFormURLGrabber::Button1Click() {

@@ -1,4 +1,3 @@
-#include "ui/main/file_chooser.h"
 #include "ui/main/app_form.h"
 
 #include "core/app/app_identity.h"
@@ -12,6 +11,7 @@
 #include "core/text/line_list.h"
 #include "ui/auxiliary/auxiliary_resources.h"
 #include "ui/main/digits_edit.h"
+#include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/lower_case_validator.h"
 #include "ui/main/message_box.h"
@@ -43,10 +43,11 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QMutexLocker>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeView>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 // The pictures live in a static library, whose resources the linker keeps only when asked.
@@ -84,8 +85,8 @@ TAppForm::TAppForm(const StartUpPaths &paths, QWidget *parent)
     InitUiResources();
     InitAuxiliaryResources();
     setFont(UiFont(11));
-    m_urlModel = new UrlListModel(m_state.urlList, this);
-    m_fileModel = new FileListModel(m_state.fileList, this);
+    m_urlModel = new UrlListModel(m_state.urlList, m_listsLock, this);
+    m_fileModel = new FileListModel(m_state.fileList, m_listsLock, this);
     m_crawlHost = std::make_unique<WindowCrawlHost>(*this);
     m_downloadHost = std::make_unique<WindowDownloadHost>(*this);
     restartProcess = [] {
@@ -103,6 +104,10 @@ TAppForm::TAppForm(const StartUpPaths &paths, QWidget *parent)
     TimerTotalUrls = new QTimer(this);
     TimerTotalUrls->setInterval(1000);
     connect(TimerTotalUrls, &QTimer::timeout, this, &TAppForm::TimerTotalUrlsTimer);
+    // The lists and panels follow a crawl at this pace, whatever the pace of its steps.
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(50);
+    connect(m_refreshTimer, &QTimer::timeout, this, &TAppForm::refreshFromRun);
     TimerChecker = new QTimer(this);
     TimerChecker->setInterval(1000);
     connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
@@ -130,8 +135,10 @@ TAppForm::~TAppForm() {
     while (!m_workers.isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The user's last edits of the lists go into the journal before it closes.
-    if (m_recorder)
+    if (m_recorder) {
+        QMutexLocker lock(&m_listsLock);
         m_recorder->capture(m_state);
+    }
     // Tearing the widgets down moves the focus and so changes boxes; nothing of this window
     // may answer any more.
     for (QObject *child : findChildren<QObject *>())
@@ -542,8 +549,10 @@ void TAppForm::connectHandlers() {
     });
     for (QRadioButton *button : {RadioButton1, RadioButton2, RadioButton3}) {
         connect(button, &QRadioButton::toggled, this, [this](bool checked) {
-            if (checked)
-                writeSetting([this](Settings &s) { s.writeScope(scopeMode()); });
+            if (!checked)
+                return;
+            m_crawlHost->setScope(scopeMode()); // a running crawl reads it at every admission
+            writeSetting([this](Settings &s) { s.writeScope(scopeMode()); });
         });
     }
     connect(Edit3, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -570,6 +579,7 @@ void TAppForm::connectHandlers() {
         writeSetting([this](Settings &s) { s.writeMinimumFilesize(SpinEdit1->limitedValue()); });
     });
     connect(SpinEdit2, &SpinEdit::numberChanged, this, [this] {
+        m_crawlHost->setFileLimit(SpinEdit2->limitedValue()); // read at every added file
         writeSetting([this](Settings &s) { s.writeFileLimit(SpinEdit2->limitedValue()); });
     });
     connect(SpinConnections, &SpinEdit::numberChanged, this, [this] {
@@ -661,13 +671,11 @@ void TAppForm::showException(const QString &message) {
 }
 
 QString TAppForm::startUrlsText() const {
-    QString text = Memo1->toPlainText();
-    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return CrLfLineBreaks(Memo1->toPlainText());
 }
 
 QString TAppForm::ignoreUrlsText() const {
-    QString text = MemoIgnore->toPlainText();
-    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return CrLfLineBreaks(MemoIgnore->toPlainText());
 }
 
 void TAppForm::setScopeMode(ScopeMode scope) {

@@ -7,6 +7,7 @@
 #include "core/journal/journal_batch.h"
 
 #include <QMainWindow>
+#include <QRecursiveMutex>
 
 #include <functional>
 #include <memory>
@@ -69,13 +70,15 @@ public:
                       QWidget *parent = nullptr);
     ~TAppForm() override;
 
-    // The window steps the runs perform on this thread while they wait.
+    // The window steps the runs perform on this thread.
     void EndOfRun();
     void IslemTamam();
     void setActivity(const QString &text); // status panel 2
-    void notePageCut(const QString &url, qint64 limit);
 
     CrawlState &state() { return m_state; }
+    // Held wherever the URL List, the File List or the Decisions list is read or changed while
+    // a crawl may be changing them on its own thread (WindowCrawlHost).
+    QRecursiveMutex &listsLock() { return m_listsLock; }
     bool isRunning() const;
 
     // How Reset to Defaults starts the new instance; tests replace it.
@@ -117,8 +120,8 @@ public:
     QTreeView *CheckListBox1 = nullptr; // File List, with the Size and Type of Check Sizes
     QProgressBar *ProgressBar1 = nullptr;
     QLabel *StatusPanels[3] = {};
-    QLabel *SettingsNotice = nullptr; // shown while settings.ini cannot be written
-    QLabel *JournalNotice = nullptr;  // shown while the crawl journal cannot be kept
+    QLabel *SettingsNotice = nullptr;     // shown while settings.ini cannot be written
+    QLabel *JournalNotice = nullptr;      // shown while the crawl journal cannot be kept
     QDockWidget *DecisionsDock = nullptr; // the Decisions list, hidden until asked for
     DecisionsPanel *Decisions = nullptr;
     QAction *ViewDecisions1 = nullptr; // View > Decisions
@@ -221,10 +224,12 @@ private:
     void buildStatusBar();
     void buildDecisions();
     void exportDecisions();
+    void placeDecisions(); // a floating Decisions list beside the window
     void buildSizeChecks();
     void CheckSizes1Click();
     void showCheckedTotal();
     void showSizeColumns(bool shown);
+    void fitSizeColumns(); // the File column keeps at least half the list's width
     QWidget *buildStartUrlsPage();
     QWidget *buildOptionRows();
     QWidget *buildLists();
@@ -262,6 +267,8 @@ private:
     void MyCollectorThreadTerminate(TCollector *collector);
     void MyDownloaderThreadTerminate(TDownloader *downloader);
     void threadEnded(QThread *thread, const QString &failure); // both termination handlers
+    // The list views' row counts and the status panels from the crawl's current state.
+    void refreshFromRun();
     void finishPendingClose();
 
     // Runs a handler step; an error it raises reaches the user the way unexpected errors do.
@@ -271,7 +278,7 @@ private:
 
     QString startUrlsText() const; // the box's text with CR LF line breaks
     QString ignoreUrlsText() const;
-    QStringList exportLines(bool urlList) const;
+    QStringList exportLines(bool urlList);
     void exportList(bool urlList);
     ScopeMode scopeMode() const;
     void setScopeMode(ScopeMode scope);
@@ -300,14 +307,16 @@ private:
     qint64 m_maxPageSize = defaults::kMaxPageSize;
     int m_minimumSpeed = defaults::kMinimumSpeed;
     int m_minimumSpeedSeconds = defaults::kMinimumSpeedSeconds;
-    QStringList m_cutPages; // pages of this run cut at the size limit
+    QRecursiveMutex m_listsLock;
+    bool m_decisionsPlaced = false;
+    QTimer *m_refreshTimer = nullptr; // shows the crawl's progress a few times a second
     QThread *m_sizeChecker = nullptr; // Check Sizes while it runs
     QTimer *m_totalTimer = nullptr;   // redraws the checked total while Check Sizes runs
     bool m_settingsWriteReported = false;
     bool m_closePending = false;
     QString m_lastExportPath; // the export dialog proposes the name used last
     std::unique_ptr<FileChooser> m_fileChooser;
-    QString m_configBase;     // the update check keeps its store under it
+    QString m_configBase; // the update check keeps its store under it
     bool m_updateCheckStarted = false;
     // The user's split of the window, kept between starts (window_state.h).
     double m_fileListShare = 0.5;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QMutexLocker>
 
 namespace pellucor {
 
@@ -20,9 +21,13 @@ void TAppForm::connectAuxiliaryCommands() {
 
 void TAppForm::ShowSource1Click() {
     const QModelIndexList selected = ListView1->selectionModel()->selectedIndexes();
-    if (selected.isEmpty() || selected.constFirst().row() >= m_state.urlList.size())
-        return;
-    const QString url = m_state.urlList.at(selected.constFirst().row());
+    QString url;
+    {
+        QMutexLocker lock(&m_listsLock);
+        if (selected.isEmpty() || selected.constFirst().row() >= m_state.urlList.size())
+            return;
+        url = m_state.urlList.at(selected.constFirst().row());
+    }
     // The page is fetched on a thread of its own with the options of the last Start, and its
     // window opens when the text has arrived; the windows stay responsive meanwhile.
     auto *fetch = new SourceFetch(url, m_state.crawlOptions, this);

@@ -9,8 +9,8 @@
 #include "core/text/windows1252.h"
 #include "ui/grabber/url_grabber_form.h"
 #include "ui/main/app_form.h"
-#include "ui/main/file_list_model.h"
 #include "ui/main/file_chooser.h"
+#include "ui/main/file_list_model.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -18,8 +18,9 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QListView>
-#include <QTreeView>
+#include <QMutexLocker>
 #include <QPlainTextEdit>
+#include <QTreeView>
 #include <QUrl>
 
 namespace pellucor {
@@ -33,12 +34,16 @@ void OpenWebAddress(const QString &address) {
         QDesktopServices::openUrl(url);
 }
 
+// The selected rows, ascending, read from the selection's ranges: a selection of a million rows
+// is one range, never a million indexes.
 QList<int> SelectedRows(const QAbstractItemView *view) {
     QList<int> rows;
-    for (const QModelIndex &index : view->selectionModel()->selectedIndexes())
-        rows.append(index.row());
+    for (const QItemSelectionRange &range : view->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
     std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end()); // one index per column
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end()); // ranges may share rows
     return rows;
 }
 
@@ -85,7 +90,8 @@ void TAppForm::Save1Click() {
     });
 }
 
-QStringList TAppForm::exportLines(bool urlList) const {
+QStringList TAppForm::exportLines(bool urlList) {
+    QMutexLocker lock(&m_listsLock);
     return urlList ? m_state.urlList.entries() : m_state.fileList.urls();
 }
 
@@ -126,26 +132,39 @@ void TAppForm::Help2Click() {
 void TAppForm::CopyURL1Click() {
     // Every selected row, one per line, as Copy File URL does.
     QStringList urls;
-    for (const int row : SelectedRows(ListView1)) {
+    const QList<int> rows = SelectedRows(ListView1);
+    QMutexLocker lock(&m_listsLock);
+    for (const int row : rows) {
         if (row < m_state.urlList.size())
             urls.append(m_state.urlList.at(row));
     }
+    lock.unlock();
     if (!urls.isEmpty())
         QGuiApplication::clipboard()->setText(urls.join(QLatin1String("\r\n")));
 }
 
 void TAppForm::GotoWebPage1Click() {
     const QList<int> rows = SelectedRows(ListView1);
-    if (!rows.isEmpty() && rows.constFirst() < m_state.urlList.size())
-        OpenWebAddress(m_state.urlList.at(rows.constFirst()));
+    QString url;
+    {
+        QMutexLocker lock(&m_listsLock);
+        if (!rows.isEmpty() && rows.constFirst() < m_state.urlList.size())
+            url = m_state.urlList.at(rows.constFirst());
+    }
+    if (!url.isEmpty())
+        OpenWebAddress(url);
 }
 
 void TAppForm::CopyFileURL1Click() {
     if (!CheckListBox1->currentIndex().isValid())
         return;
     QStringList urls;
-    for (const int row : SelectedRows(CheckListBox1))
-        urls.append(m_state.fileList.url(row));
+    const QList<int> rows = SelectedRows(CheckListBox1);
+    {
+        QMutexLocker lock(&m_listsLock);
+        for (const int row : rows)
+            urls.append(m_state.fileList.url(row));
+    }
     QGuiApplication::clipboard()->setText(urls.join(QLatin1String("\r\n")));
 }
 
@@ -158,13 +177,11 @@ void TAppForm::SelectAll1Click() {
 }
 
 void TAppForm::CheckSelected1Click() {
-    for (const int row : SelectedRows(CheckListBox1))
-        m_fileModel->setChecked(row, true);
+    m_fileModel->setCheckedRows(SelectedRows(CheckListBox1), true);
 }
 
 void TAppForm::UncheckSelected1Click() {
-    for (const int row : SelectedRows(CheckListBox1))
-        m_fileModel->setChecked(row, false);
+    m_fileModel->setCheckedRows(SelectedRows(CheckListBox1), false);
 }
 
 void TAppForm::CheckAll1Click() {

@@ -11,16 +11,26 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace pellucor {
 
 void TAppForm::buildDecisions() {
-    Decisions = new DecisionsPanel(this);
+    Decisions = new DecisionsPanel(m_listsLock, this);
     DecisionsDock = new QDockWidget(QStringLiteral("Decisions"), this);
     DecisionsDock->setObjectName(QStringLiteral("DecisionsDock"));
     DecisionsDock->setWidget(Decisions);
     addDockWidget(Qt::BottomDockWidgetArea, DecisionsDock);
     DecisionsDock->hide();
+    // Docked under the lists it would leave them a few rows: it opens as a window of its own
+    // beside the main window (and can still be docked).
+    DecisionsDock->setFloating(true);
+    connect(DecisionsDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible && DecisionsDock->isFloating() && !m_decisionsPlaced) {
+            m_decisionsPlaced = true;
+            placeDecisions();
+        }
+    });
 
     ViewDecisions1 = DecisionsDock->toggleViewAction();
     ViewDecisions1->setText(QStringLiteral("Decisions"));
@@ -40,6 +50,37 @@ void TAppForm::buildDecisions() {
         Decisions->textBox()->selectAll();
     });
     connect(Decisions, &DecisionsPanel::exportRequested, this, &TAppForm::exportDecisions);
+}
+
+void TAppForm::placeDecisions() {
+    const QRect window = frameGeometry();
+    const QScreen *screen = this->screen();
+    if (!screen) {
+        DecisionsDock->resize(qMax(640, window.width()), 360);
+        return;
+    }
+    // Beside the window where the screen leaves room (right, else left), else below it, else
+    // over the window's lower right.
+    const QRect area = screen->availableGeometry();
+    const int wanted = qMax(640, window.width());
+    const int minimumWidth = 480;
+    const int minimumHeight = 240;
+    const int right = area.right() - window.right();
+    const int left = window.left() - area.left();
+    const int below = area.bottom() - window.bottom();
+    const int height = qMin(window.height(), area.height());
+    QRect place;
+    if (right >= minimumWidth)
+        place = QRect(window.right() + 1, window.top(), qMin(wanted, right), height);
+    else if (left >= minimumWidth)
+        place = QRect(window.left() - qMin(wanted, left), window.top(), qMin(wanted, left), height);
+    else if (below >= minimumHeight)
+        place = QRect(window.left(), window.bottom() + 1, wanted, qMin(360, below));
+    else
+        place = QRect(area.right() + 1 - qMin(wanted, area.width()),
+                      area.bottom() + 1 - qMin(360, area.height()), qMin(wanted, area.width()),
+                      qMin(360, area.height()));
+    DecisionsDock->setGeometry(place.intersected(area));
 }
 
 void TAppForm::exportDecisions() {

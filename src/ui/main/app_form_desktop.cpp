@@ -3,6 +3,7 @@
 // enough for large counts, pictures on the run buttons and a layout kept between starts.
 #include "core/text/format_count.h"
 #include "ui/main/app_form.h"
+#include "ui/main/event_hook.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/start_urls_drop.h"
 #include "ui/main/window_state.h"
@@ -15,34 +16,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QTreeView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
 namespace pellucor {
-namespace {
-
-// Runs a function for the events of one object; it returns true for the events it consumed.
-class EventHook : public QObject {
-public:
-    EventHook(QObject *watched, std::function<bool(QEvent *)> handler)
-        : QObject(watched), m_handler(std::move(handler)) {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override { return m_handler(event); }
-
-private:
-    std::function<bool(QEvent *)> m_handler;
-};
-
-} // namespace
 
 void TAppForm::buildDesktopConveniences() {
     // Tab moves on, as in every form; Ctrl+Tab still types a tab should one be wanted.

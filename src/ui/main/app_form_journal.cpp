@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QMutexLocker>
 #include <QTimer>
 
 namespace pellucor {
@@ -39,6 +40,7 @@ void TAppForm::openLastCrawl() {
     m_journalTimer->setInterval(1000);
     // The user's edits of the lists between the crawl's own steps, and after the crawl.
     connect(m_journalTimer, &QTimer::timeout, this, [this] {
+        QMutexLocker lock(&m_listsLock); // a running crawl changes the lists on its own thread
         if (m_recorder)
             m_recorder->capture(m_state);
     });
@@ -124,9 +126,18 @@ void TAppForm::setRecorder(std::unique_ptr<CrawlRecorder> recorder) {
     m_journalBroken = false;
     if (!m_recorder)
         return;
+    // A capture may fail on the crawl's thread, inside one of its steps: the window is told on
+    // its own thread.
     m_recorder->setOnFailure([this](const QString &message) {
-        m_journalBroken = true;
-        showJournalProblem(message + QStringLiteral(" The crawl goes on without its journal."));
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                m_journalBroken = true;
+                showJournalProblem(message +
+                                   QStringLiteral(" The crawl goes on without its journal."));
+                updateCrawlActions();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -175,7 +186,6 @@ void TAppForm::showCrawl(const CrawlRecord &record) {
         QStringLiteral("Total Files: %1").arg(FormatCount(m_state.fileList.size())));
     StatusPanels[2]->clear();
     BitBtn2->setEnabled(true);
-    m_cutPages.clear();
 }
 
 void TAppForm::putCrawlOptions() {
@@ -273,6 +283,7 @@ void TAppForm::SaveCrawl1Click() {
         return;
     if (m_recorder) {
         // Everything up to now, also while the crawl runs.
+        QMutexLocker lock(&m_listsLock);
         m_recorder->capture(m_state);
         m_recorder->flush();
     }

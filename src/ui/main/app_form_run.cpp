@@ -19,18 +19,20 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDockWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -91,7 +93,10 @@ void TAppForm::BitBtn1Click() {
     }
 
     m_urlModel->setItemCount(0);
-    m_state.urlList.clear();
+    {
+        QMutexLocker lock(&m_listsLock);
+        m_state.urlList.clear();
+    }
     m_fileModel->clear();
     StatusPanels[2]->setProperty("sizes", QVariant()); // no total of sizes to keep up to date
     if (!GroupBox2->isVisible()) {
@@ -128,7 +133,6 @@ void TAppForm::BitBtn1Click() {
     options.MaxPageSize = m_maxPageSize;
     options.MinimumSpeed = m_minimumSpeed;
     options.MinimumSpeedSeconds = m_minimumSpeedSeconds;
-    m_cutPages.clear();
     m_state.crawlOptions = options;
     beginJournal();
     startCollector(false);
@@ -140,6 +144,17 @@ void TAppForm::startCollector(bool continuing) {
     m_state.stopRequested.clear();
     setBusyCursor(true);
 
+    // What the run reads as it begins, and the controls it reads as it goes, as they are now.
+    WindowCrawlHost::Inputs inputs;
+    inputs.recursive = CheckBoxRecursive->isChecked();
+    inputs.fileExtensions = Edit6->text();
+    inputs.ignoreUrlsText = ignoreUrlsText();
+    for (QTextBlock line = Memo1->document()->begin(); line.isValid(); line = line.next())
+        inputs.startLines.append(line.text());
+    m_crawlHost->beginRun(std::move(inputs));
+    m_crawlHost->setScope(scopeMode());
+    m_crawlHost->setFileLimit(SpinEdit2->limitedValue());
+
     auto *collector = new TCollector(m_state, *m_crawlHost, this);
     // Decisions are recorded while their list is shown.
     const bool recording = DecisionsDock->isVisible();
@@ -149,18 +164,48 @@ void TAppForm::startCollector(bool continuing) {
     m_workers.append(collector);
     connect(collector, &QThread::finished, this,
             [this, collector] { MyCollectorThreadTerminate(collector); });
+    m_refreshTimer->start();
     collector->start();
     updateCrawlActions();
 }
 
 void TAppForm::TimerTotalUrlsTimer() {
-    StatusPanels[0]->setText(
-        QStringLiteral("Total URLs: %1").arg(FormatCount(m_state.urlList.size())));
+    qsizetype urls = 0;
+    {
+        QMutexLocker lock(&m_listsLock);
+        urls = m_state.urlList.size();
+    }
+    StatusPanels[0]->setText(QStringLiteral("Total URLs: %1").arg(FormatCount(urls)));
+}
+
+void TAppForm::refreshFromRun() {
+    qsizetype urls = 0;
+    qsizetype files = 0;
+    QString filesStatus;
+    QString activity;
+    {
+        QMutexLocker lock(&m_listsLock);
+        urls = m_state.urlList.size();
+        files = m_state.fileList.size();
+        filesStatus = m_crawlHost->filesStatus();
+        activity = m_crawlHost->activity();
+    }
+    // Outside the lock: the views read the lists as the rows appear.
+    m_urlModel->setItemCount(urls);
+    m_fileModel->syncAppended(files);
+    StatusPanels[1]->setText(filesStatus);
+    StatusPanels[2]->setText(activity);
+    Decisions->refresh();
 }
 
 void TAppForm::EndOfRun() {
-    if (m_recorder)
-        m_recorder->capture(m_state); // how the crawl ended, whatever the interval
+    {
+        QMutexLocker lock(&m_listsLock);
+        if (m_recorder)
+            m_recorder->capture(m_state); // how the crawl ended, whatever the interval
+    }
+    m_refreshTimer->stop();
+    refreshFromRun();
     TimerTotalUrls->stop();
     TimerTotalUrlsTimer();
     setRunCaption(BitBtn1, kStart);
@@ -168,17 +213,17 @@ void TAppForm::EndOfRun() {
     BitBtn2->setEnabled(true);
     StatusPanels[2]->clear();
     // What was cut stays said once the run is over.
-    if (!m_cutPages.isEmpty())
+    QStringList cutPages;
+    {
+        QMutexLocker lock(&m_listsLock);
+        cutPages = m_crawlHost->cutPages();
+    }
+    if (!cutPages.isEmpty())
         StatusPanels[2]->setText(QStringLiteral("Pages cut at the size limit: %1 (%2)")
-                                     .arg(m_cutPages.size())
-                                     .arg(m_cutPages.constFirst()));
+                                     .arg(cutPages.size())
+                                     .arg(cutPages.constFirst()));
     setRunRowsEnabled(true);
     setBusyCursor(false);
-}
-
-void TAppForm::notePageCut(const QString &url, qint64 limit) {
-    m_cutPages.append(url);
-    setActivity(QStringLiteral("Cut at %1 bytes and scanned as far as it got: %2").arg(limit).arg(url));
 }
 
 void TAppForm::MyCollectorThreadTerminate(TCollector *collector) {
@@ -206,7 +251,7 @@ void TAppForm::BitBtn2Click() {
     m_state.stopRequested.clear();
     m_downloadHost->beginRun();
     // An empty list still shows an empty bar; a range of 0 to 0 would animate as busy.
-    ProgressBar1->setRange(0, qMax(1, int(m_state.fileList.size())));
+    ProgressBar1->setRange(0, qMax(1, int(m_state.fileList.size()))); // no crawl runs now
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     setBusyCursor(true);

@@ -5,6 +5,7 @@
 #include "core/probe/file_probe.h"
 #include "core/text/format_count.h"
 #include "ui/main/app_form.h"
+#include "ui/main/event_hook.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/spin_edit.h"
 
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
+#include <QMutexLocker>
 #include <QTimer>
 #include <QTreeView>
 
@@ -30,24 +32,29 @@ void TAppForm::buildSizeChecks() {
     QHeaderView *header = CheckListBox1->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(FileListModel::UrlColumn, QHeaderView::Stretch);
-    // Fixed starting widths: fitting a column to its contents would measure every row again
-    // at each append, which a crawl adding thousands of files cannot afford.
+    // Widths from the list's width, never from the contents: fitting a column to its contents
+    // would measure every row again at each append, which a crawl adding thousands of files
+    // cannot afford. The addresses keep at least half; a longer type or error is cut short in
+    // the middle and shown whole as the tooltip.
     header->setSectionResizeMode(FileListModel::SizeColumn, QHeaderView::Interactive);
     header->setSectionResizeMode(FileListModel::TypeColumn, QHeaderView::Interactive);
-    header->resizeSection(FileListModel::SizeColumn, CheckListBox1->fontMetrics().horizontalAdvance(
-                                                         QStringLiteral("9999.9 MB")) + 12);
-    header->resizeSection(FileListModel::TypeColumn, CheckListBox1->fontMetrics().horizontalAdvance(
-                                                         QStringLiteral("application/octet-stream")));
+    CheckListBox1->setTextElideMode(Qt::ElideMiddle); // host and file name both stay in view
+    fitSizeColumns();
+    new EventHook(CheckListBox1, [this](QEvent *event) {
+        if (event->type() == QEvent::Resize)
+            fitSizeColumns();
+        return false;
+    });
     header->setSectionsClickable(true);
     // Sorting reorders the File List itself, so a download follows it; never during a run.
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
         if (isRunning())
             return;
-        const Qt::SortOrder order =
-            header->isSortIndicatorShown() && header->sortIndicatorSection() == column &&
-                    header->sortIndicatorOrder() == Qt::AscendingOrder
-                ? Qt::DescendingOrder
-                : Qt::AscendingOrder;
+        const Qt::SortOrder order = header->isSortIndicatorShown() &&
+                                            header->sortIndicatorSection() == column &&
+                                            header->sortIndicatorOrder() == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
         header->setSortIndicatorShown(true);
         header->setSortIndicator(column, order);
         m_fileModel->sort(column, order);
@@ -72,6 +79,21 @@ void TAppForm::buildSizeChecks() {
                     !StatusPanels[2]->property("sizes").isNull())
                     showCheckedTotal();
             });
+}
+
+void TAppForm::fitSizeColumns() {
+    const QFontMetrics metrics = CheckListBox1->fontMetrics();
+    const int width = CheckListBox1->viewport()->width();
+    const int size = qMin(qMax(metrics.horizontalAdvance(QStringLiteral("9999.9 MB")),
+                               metrics.horizontalAdvance(QStringLiteral("999 bytes"))) +
+                              12,
+                          width / 4);
+    const int type =
+        qMin(metrics.horizontalAdvance(QStringLiteral("application/octet-stream")) + 12,
+             width / 2 - size);
+    QHeaderView *header = CheckListBox1->header();
+    header->resizeSection(FileListModel::SizeColumn, qMax(size, 24));
+    header->resizeSection(FileListModel::TypeColumn, qMax(type, 24));
 }
 
 void TAppForm::showSizeColumns(bool shown) {
@@ -123,8 +145,10 @@ void TAppForm::CheckSizes1Click() {
                            this,
                            [this, url = urls.at(index), facts] {
                                m_fileModel->setFacts(url, facts);
-                               if (m_recorder)
+                               if (m_recorder) {
+                                   QMutexLocker lock(&m_listsLock);
                                    m_recorder->noteFacts(url, facts);
+                               }
                                // The total walks the whole list: a few times a second is
                                // enough while answers arrive, and the end shows the last.
                                if (!m_totalTimer->isActive())

@@ -5,14 +5,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace pellucor {
 
+DecisionsModel::DecisionsModel(QRecursiveMutex &lock, QObject *parent)
+    : QAbstractTableModel(parent), m_lock(lock) {}
+
 int DecisionsModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_count);
 }
 
 int DecisionsModel::columnCount(const QModelIndex &parent) const {
@@ -20,12 +24,19 @@ int DecisionsModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant DecisionsModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid() || index.row() >= m_count)
         return {};
-    const CrawlDecision &row = m_rows.at(index.row());
+    if (role == Qt::TextAlignmentRole && index.column() == OffersColumn)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    QMutexLocker lock(&m_lock);
+    const CrawlDecision &row = m_tally.at(index.row());
     switch (index.column()) {
     case DecisionColumn:
-        return m_names.at(index.row());
+        return DecisionName(row);
+    case OffersColumn:
+        return m_tally.offers(index.row());
     case DetailColumn:
         return row.detail;
     case FoundColumn:
@@ -42,27 +53,51 @@ QVariant DecisionsModel::data(const QModelIndex &index, int role) const {
 QVariant DecisionsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char *const kTitles[] = {"Decision", "Detail", "Link as found", "Resolved link",
-                                          "Page"};
+    static const char *const kTitles[] = {"Decision",      "Offers",        "Detail",
+                                          "Link as found", "Resolved link", "First page"};
     return section >= 0 && section < Columns ? QString::fromLatin1(kTitles[section]) : QVariant();
 }
 
-void DecisionsModel::append(const QList<CrawlDecision> &decisions) {
-    if (decisions.isEmpty())
+void DecisionsModel::refresh() {
+    qsizetype size = 0;
+    {
+        QMutexLocker lock(&m_lock);
+        size = m_tally.size();
+    }
+    if (size <= m_count)
         return;
-    const int first = int(m_rows.size());
-    beginInsertRows({}, first, first + int(decisions.size()) - 1);
-    m_rows += decisions;
-    for (const CrawlDecision &decision : decisions)
-        m_names.append(DecisionName(decision));
+    beginInsertRows({}, int(m_count), int(size - 1));
+    m_count = size;
     endInsertRows();
 }
 
 void DecisionsModel::clear() {
     beginResetModel();
-    m_rows.clear();
-    m_names.clear();
+    {
+        QMutexLocker lock(&m_lock);
+        m_tally.clear();
+    }
+    m_count = 0;
     endResetModel();
+}
+
+bool DecisionsModel::matches(int row, const QString &decision, const QString &text) const {
+    QMutexLocker lock(&m_lock);
+    const CrawlDecision &entry = m_tally.at(row);
+    if (!decision.isEmpty() && DecisionName(entry) != decision)
+        return false;
+    if (text.isEmpty())
+        return true;
+    for (const QString *field : {&entry.detail, &entry.found, &entry.resolved, &entry.page}) {
+        if (field->contains(text, Qt::CaseInsensitive))
+            return true;
+    }
+    return DecisionName(entry).contains(text, Qt::CaseInsensitive);
+}
+
+QString DecisionsModel::line(int row) const {
+    QMutexLocker lock(&m_lock);
+    return DecisionTallyLine(m_tally.at(row), m_tally.offers(row));
 }
 
 void DecisionsFilter::setDecision(const QString &name) {
@@ -76,22 +111,14 @@ void DecisionsFilter::setText(const QString &text) {
 }
 
 bool DecisionsFilter::filterAcceptsRow(int row, const QModelIndex &parent) const {
-    const QAbstractItemModel *model = sourceModel();
-    if (!m_decision.isEmpty() &&
-        model->index(row, DecisionsModel::DecisionColumn, parent).data().toString() != m_decision)
+    if (parent.isValid())
         return false;
-    if (m_text.isEmpty())
-        return true;
-    for (int column = 0; column < DecisionsModel::Columns; ++column) {
-        if (model->index(row, column, parent).data().toString().contains(m_text,
-                                                                          Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    return static_cast<const DecisionsModel *>(sourceModel())->matches(row, m_decision, m_text);
 }
 
-DecisionsPanel::DecisionsPanel(QWidget *parent)
-    : QWidget(parent), m_model(new DecisionsModel(this)), m_filter(new DecisionsFilter(this)) {
+DecisionsPanel::DecisionsPanel(QRecursiveMutex &lock, QWidget *parent)
+    : QWidget(parent), m_model(new DecisionsModel(lock, this)),
+      m_filter(new DecisionsFilter(this)) {
     m_filter->setSourceModel(m_model);
 
     m_decision = new QComboBox(this);
@@ -106,10 +133,9 @@ DecisionsPanel::DecisionsPanel(QWidget *parent)
             sample.file = file;
             sample.kind = kind;
             // The rules that can decide about a link, and those that can about a file.
-            const bool fileRule = kind == DecisionKind::Admitted ||
-                                  kind == DecisionKind::IgnoreMask ||
-                                  kind == DecisionKind::FileAlreadyListed ||
-                                  kind == DecisionKind::NotHttp;
+            const bool fileRule =
+                kind == DecisionKind::Admitted || kind == DecisionKind::IgnoreMask ||
+                kind == DecisionKind::FileAlreadyListed || kind == DecisionKind::NotHttp;
             const bool linkRule =
                 kind != DecisionKind::FileAlreadyListed && kind != DecisionKind::NotHttp;
             if (file ? fileRule : linkRule)
@@ -138,6 +164,8 @@ DecisionsPanel::DecisionsPanel(QWidget *parent)
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->setColumnWidth(DecisionsModel::DecisionColumn, 140);
+    m_view->setColumnWidth(DecisionsModel::OffersColumn,
+                           m_view->fontMetrics().horizontalAdvance(QStringLiteral("9999999")) + 12);
     m_view->setColumnWidth(DecisionsModel::DetailColumn, 160);
     m_view->setColumnWidth(DecisionsModel::FoundColumn, 200);
     m_view->setColumnWidth(DecisionsModel::ResolvedColumn, 240);
@@ -158,8 +186,19 @@ DecisionsPanel::DecisionsPanel(QWidget *parent)
     connect(m_export, &QPushButton::clicked, this, &DecisionsPanel::exportRequested);
 }
 
+void DecisionsPanel::refresh() {
+    m_model->refresh();
+    // The number of offers of rows already shown grows too: redrawn a few times a second (only
+    // the visible rows are asked).
+    if (!m_countsShown.isValid() || m_countsShown.hasExpired(250)) {
+        m_countsShown.start();
+        m_view->viewport()->update();
+    }
+}
+
 void DecisionsPanel::startRun(bool recording) {
     m_model->clear();
+    m_countsShown.invalidate();
     m_note->setVisible(!recording);
 }
 
@@ -167,7 +206,7 @@ QStringList DecisionsPanel::visibleLines() const {
     QStringList lines;
     lines.reserve(m_filter->rowCount());
     for (int row = 0; row < m_filter->rowCount(); ++row)
-        lines.append(DecisionLine(m_model->at(m_filter->mapToSource(m_filter->index(row, 0)).row())));
+        lines.append(m_model->line(m_filter->mapToSource(m_filter->index(row, 0)).row()));
     return lines;
 }
 

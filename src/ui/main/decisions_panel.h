@@ -1,8 +1,10 @@
 #pragma once
 
-#include "core/crawler/crawl_decision.h"
+#include "core/crawler/decision_tally.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QRecursiveMutex>
 #include <QSortFilterProxyModel>
 #include <QWidget>
 
@@ -14,28 +16,44 @@ class QTableView;
 
 namespace pellucor {
 
-// The decisions of the last crawl that recorded them, one row per offer, in offer order.
+// The decisions of the last crawl that recorded them, one row per distinct decision, in the
+// order each first occurred, with its number of offers. The crawl adds to the tally on its own
+// thread while holding lock; rows appear as refresh() finds them.
 class DecisionsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { DecisionColumn, DetailColumn, FoundColumn, ResolvedColumn, PageColumn, Columns };
+    enum Column {
+        DecisionColumn,
+        OffersColumn,
+        DetailColumn,
+        FoundColumn,
+        ResolvedColumn,
+        PageColumn,
+        Columns
+    };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    DecisionsModel(QRecursiveMutex &lock, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void append(const QList<CrawlDecision> &decisions);
+    DecisionTally &tally() { return m_tally; } // under the lock
+    // Shows the rows added to the tally since the last call.
+    void refresh();
     void clear();
-    const CrawlDecision &at(int row) const { return m_rows.at(row); }
+    // The row is of the decision named (empty: any) and one of its texts holds text, ignoring
+    // letter case (empty: any).
+    bool matches(int row, const QString &decision, const QString &text) const;
+    QString line(int row) const;
 
 private:
-    QList<CrawlDecision> m_rows;
-    QList<QString> m_names; // each row's decision name, made once
+    QRecursiveMutex &m_lock;
+    DecisionTally m_tally;
+    qsizetype m_count = 0;
 };
 
-// Rows of one decision (empty: all) whose fields contain a text, ignoring letter case.
+// Rows of one decision (empty: all) whose texts contain a text, ignoring letter case.
 class DecisionsFilter : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -56,9 +74,12 @@ private:
 class DecisionsPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit DecisionsPanel(QWidget *parent = nullptr);
+    explicit DecisionsPanel(QRecursiveMutex &lock, QWidget *parent = nullptr);
 
-    void append(const QList<CrawlDecision> &decisions) { m_model->append(decisions); }
+    // Where a crawl records its decisions, under the lock.
+    DecisionTally &tally() { return m_model->tally(); }
+    // Shows what the crawl recorded since the last call.
+    void refresh();
     // Empties the list; recording says whether the run about to start fills it.
     void startRun(bool recording);
     // The lines of the rows shown now, tab-separated, as the command line writes them.
@@ -83,6 +104,7 @@ private:
     QPushButton *m_export;
     QLabel *m_note;
     QTableView *m_view;
+    QElapsedTimer m_countsShown; // when the numbers of offers were last redrawn
 };
 
 } // namespace pellucor

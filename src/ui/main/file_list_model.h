@@ -6,20 +6,26 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
+#include <QRecursiveMutex>
+
+class QTimer;
 
 namespace pellucor {
 
-// The File List box: a checkable view over FileList. The crawl appends to the list and then
-// tells the model how long it is; the list commands change it through the model. Besides the
-// address, Size and Type show what Check Sizes learnt of each file.
+// The File List box: a checkable view over FileList. The crawl appends to the list on its own
+// thread while holding lock, and the window then tells the model how long it is; the list
+// commands change it through the model, under the same lock. Besides the address, Size and Type
+// show what Check Sizes learnt of each file. Every command costs time linear in the list: one
+// change signal, one ranged removal or one reset, never one per row.
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { UrlColumn, SizeColumn, TypeColumn, Columns };
 
-    explicit FileListModel(FileList &files, QObject *parent = nullptr);
+    FileListModel(FileList &files, QRecursiveMutex &lock, QObject *parent = nullptr);
 
-    QModelIndex index(int row, int column = UrlColumn, const QModelIndex &parent = {}) const override;
+    QModelIndex index(int row, int column = UrlColumn,
+                      const QModelIndex &parent = {}) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
@@ -33,6 +39,8 @@ public:
     // Removes the given rows (in any order).
     void removeRowsAt(QList<int> rows);
     void setChecked(int row, bool checked);
+    // Sets the mark of the given rows (ascending).
+    void setCheckedRows(const QList<int> &rows, bool checked);
     void setAllChecked(bool checked);
     void invertAll();
 
@@ -62,11 +70,17 @@ public:
 
 private:
     FileList &m_files;
+    QRecursiveMutex &m_lock;
     qsizetype m_count = 0;
-    QHash<QString, QString> m_errors; // address -> text of its last failure
+    QHash<QString, QString> m_errors;  // address -> text of its last failure
     QHash<QString, FileFacts> m_facts; // address -> what Check Sizes learnt
     QIcon m_errorIcon;
+    // Failure marks and sizes arrive one file at a time: the view hears of them a few times a
+    // second, in one signal.
+    QTimer *m_changeTimer;
+    QList<int> m_changedRoles;
     void allRowsChanged(const QList<int> &roles);
+    void allRowsChangedSoon(const QList<int> &roles);
 };
 
 } // namespace pellucor

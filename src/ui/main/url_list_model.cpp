@@ -1,19 +1,21 @@
 #include "ui/main/url_list_model.h"
 
+#include <QMutexLocker>
+
 namespace pellucor {
 
-UrlListModel::UrlListModel(const UrlList &urls, QObject *parent)
-    : QAbstractListModel(parent), m_urls(urls) {}
+UrlListModel::UrlListModel(const UrlList &urls, QRecursiveMutex &lock, QObject *parent)
+    : QAbstractListModel(parent), m_urls(urls), m_lock(lock) {}
 
 int UrlListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_count);
 }
 
 QVariant UrlListModel::data(const QModelIndex &index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_count ||
-        index.row() >= m_urls.size())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_count)
         return {};
-    return m_urls.at(index.row());
+    QMutexLocker lock(&m_lock);
+    return index.row() < m_urls.size() ? QVariant(m_urls.at(index.row())) : QVariant();
 }
 
 void UrlListModel::setItemCount(qsizetype count) {

@@ -3,15 +3,17 @@
 #include "core/crawler/url_list.h"
 
 #include <QAbstractListModel>
+#include <QRecursiveMutex>
 
 namespace pellucor {
 
-// The URL List as a virtual view: it holds no items, only a row count that the crawl sets after
-// each append, and row k shows UrlList entry k when it is drawn.
+// The URL List as a virtual view: it holds no items, only a row count that the window sets from
+// the list's length, and row k shows UrlList entry k when it is drawn. The crawl appends on its
+// own thread while holding lock; the view reads under the same lock.
 class UrlListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit UrlListModel(const UrlList &urls, QObject *parent = nullptr);
+    UrlListModel(const UrlList &urls, QRecursiveMutex &lock, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -21,6 +23,7 @@ public:
 
 private:
     const UrlList &m_urls;
+    QRecursiveMutex &m_lock;
     qsizetype m_count = 0;
 };
 

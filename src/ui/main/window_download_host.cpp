@@ -16,14 +16,21 @@
 namespace pellucor {
 
 WindowDownloadHost::WindowDownloadHost(TAppForm &form) : m_form(form) {
-    // A few times a second: often enough to look alive, rarely enough to cost nothing.
-    m_progressTimer.setInterval(250);
-    QObject::connect(&m_progressTimer, &QTimer::timeout, [this] { showTransfer(); });
+    // The bar and the status follow the run at this pace, not at each file's step; the transfer
+    // figures a few times a second: often enough to look alive, rarely enough to cost nothing.
+    m_progressTimer.setInterval(50);
+    QObject::connect(&m_progressTimer, &QTimer::timeout, [this] {
+        showStep();
+        if (++m_ticks % 5 == 0)
+            showTransfer();
+    });
 }
 
 void WindowDownloadHost::beginRun() {
     m_errorsSilenced = false;
     m_saved = m_tooSmall = m_failed = 0;
+    m_position = -1;
+    m_activityShown = true;
     m_activity.clear();
     {
         std::lock_guard lock(m_figuresMutex);
@@ -63,18 +70,28 @@ bool WindowDownloadHost::showErrors() {
 void WindowDownloadHost::setActivity(const QString &text) {
     // Each entry's step: the figures that follow belong to this entry.
     m_activity = text;
+    m_activityShown = false;
     {
         std::lock_guard lock(m_figuresMutex);
         m_figures.reset();
     }
-    m_form.setActivity(text);
 }
 
 void WindowDownloadHost::setProgress(qsizetype position) {
-    m_form.ProgressBar1->setValue(int(position));
+    m_position = position;
+}
+
+void WindowDownloadHost::showStep() {
+    if (m_position >= 0)
+        m_form.ProgressBar1->setValue(int(m_position));
+    if (!m_activityShown) {
+        m_activityShown = true;
+        m_form.setActivity(m_activity);
+    }
 }
 
 void WindowDownloadHost::showError(const QString &message) {
+    showStep(); // the box names a file: the panel names the same
     QMessageBox box(QMessageBox::Critical, QStringLiteral("ERROR"), message, QMessageBox::Ok,
                     &m_form);
     box.setTextFormat(Qt::PlainText);
@@ -103,6 +120,7 @@ void WindowDownloadHost::fileDone(const QString &url, FileOutcome outcome, const
 
 void WindowDownloadHost::islemTamam() {
     m_progressTimer.stop();
+    showStep();
     m_form.StatusPanels[2]->setToolTip(QString());
     m_form.IslemTamam();
     // The outcome stays said until the next run instead of an empty panel.

@@ -36,13 +36,17 @@ public:
     void transferProgress(const DownloadFigures &figures) override;
 
 private:
+    void showStep();     // the bar and the current entry's status text
     void showTransfer(); // the run's figures after the current step's status text
 
     TAppForm &m_form;
     std::mutex m_figuresMutex;
     std::optional<DownloadFigures> m_figures; // of the current step, once the run told them
     QTimer m_progressTimer;
-    QString m_activity;            // "Downloading ... (k / n)" of the current entry
+    QString m_activity;          // "Downloading ... (k / n)" of the current entry
+    bool m_activityShown = true; // status panel 2 shows m_activity already
+    qsizetype m_position = -1;   // the progress bar's value to show; -1: none yet
+    int m_ticks = 0;
     bool m_errorsSilenced = false; // "Don't show again during this run" was chosen
     qint64 m_saved = 0;
     qint64 m_tooSmall = 0;

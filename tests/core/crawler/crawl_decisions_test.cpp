@@ -7,6 +7,7 @@
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace pellucor;
 using pellucor::test::RecordingCrawlHost;
@@ -22,6 +23,7 @@ struct DecisionSite {
                                    " <a href=\"style.css\">3</a> <a href=\"mailto:me@x.test\">4</a>"
                                    " <a href=\"masked/m.html\">5</a>"
                                    " <a href=\"http://other.test/o.html\">6</a>"
+                                   " <a href=\"http://other.test/o.html\">6</a>"
                                    " <a href=\"f.pdf\">7</a> <a href=\"f.pdf\">8</a>"
                                    " <a href=\"masked/g.pdf\">9</a>"));
         server.page(QStringLiteral("/a.html"),
@@ -33,13 +35,14 @@ struct DecisionSite {
 struct DecidingCrawl {
     CrawlState state;
     RecordingCrawlHost host;
-    explicit DecidingCrawl(const DecisionSite &site) {
+    explicit DecidingCrawl(const DecisionSite &site) : DecidingCrawl(QStringList{site.url("/")}) {}
+    explicit DecidingCrawl(const QStringList &startLines) {
         state.crawlOptions.IgnoreExtensions = QStringLiteral("css");
         state.crawlOptions.ConnectionTimeout = 2000;
         state.crawlOptions.ResponseTimeout = 2000;
         host.fileExtensionsValue = QStringLiteral("pdf");
         host.ignoreUrlsValue = QStringLiteral("*/masked/*");
-        host.startLines = {site.url("/")};
+        host.startLines = startLines;
     }
     void run(bool record) {
         TCollector collector(state, host);
@@ -76,6 +79,9 @@ TEST(CrawlDecisions, EveryOfferIsRecordedWithTheRuleThatDecidedIt) {
         {"ignored extension", "css", "style.css", site.url("/style.css"), home},
         {"pseudo-scheme", "mailto:", "mailto:me@x.test", "mailto:me@x.test", home},
         {"ignore mask", "*/masked/*", "masked/m.html", site.url("/masked/m.html"), home},
+        {"out of scope", "domain name only: other.test is not ", "http://other.test/o.html",
+         "http://other.test/o.html", home},
+        // A copy of a link waiting to be judged is judged alike, not called a duplicate.
         {"out of scope", "domain name only: other.test is not ", "http://other.test/o.html",
          "http://other.test/o.html", home},
         // A file's address is a link like any other, unless its extension is ignored.
@@ -120,17 +126,73 @@ TEST(CrawlDecisions, LinksWaitingWhenTheRunStopsAreRecordedAsStopped) {
     for (const CrawlDecision &decision : run.host.decisions)
         names.append(DecisionName(decision));
     // Every link of "/" that passed the crawl thread's tests was waiting for that step.
+    // Copies of waiting links are stopped too, as each would have been on its own.
     EXPECT_EQ(names, QStringList({"admitted", "file admitted", "file ignore mask", "stopped",
-                                  "duplicate", "ignored extension", "pseudo-scheme",
-                                  "ignore mask", "stopped", "stopped", "duplicate",
-                                  "ignore mask"}));
+                                  "stopped", "ignored extension", "pseudo-scheme", "ignore mask",
+                                  "stopped", "stopped", "stopped", "stopped", "ignore mask"}));
     EXPECT_EQ(run.state.urlList.entries(), QStringList{site.url("/")});
 }
 
+TEST(CrawlDecisions, ATallyCountsEveryOfferAsRecordingEachWouldAlsoWhereVisitsRepeat) {
+    // "/a.html#1" and "/a.html#2" are one document, and the second visit decides its offers
+    // from the first's: what was taken is listed now, and the link to localhost, out of scope
+    // at the first visit, has been taken meanwhile through a page of localhost's own scope.
+    TestServer server;
+    const QString local = server.localhostUrl(QStringLiteral("/y.html"));
+    server.page(QStringLiteral("/"), QStringLiteral("<a href=\"a.html#1\">1</a>"));
+    server.page(QStringLiteral("/s2.html"), QStringLiteral("<a href=\"l.html\">l</a>"));
+    server.page(QStringLiteral("/l.html"), QStringLiteral("<a href=\"y.html\">y</a>"));
+    server.page(QStringLiteral("/a.html"),
+                QStringLiteral("<a href=\"a.html#2\">2</a> <a href=\"%1\">y</a>"
+                               " <a href=\"s.css\">s</a> <a href=\"masked/m.html\">m</a>"
+                               " <a href=\"f.pdf\">f</a> <a href=\"masked/g.pdf\">g</a>"
+                               " <a href=\"/\">home</a>")
+                    .arg(local));
+    auto crawl = [&](DecisionTally *tally) {
+        auto run = std::make_unique<DecidingCrawl>(QStringList{
+            server.url(QStringLiteral("/")), server.localhostUrl(QStringLiteral("/s2.html"))});
+        run->host.tally = tally;
+        run->run(true);
+        return run;
+    };
+
+    DecisionTally folded;
+    const auto everyOffer = crawl(nullptr);
+    folded.add(everyOffer->host.decisions);
+    DecisionTally tally;
+    const auto tallied = crawl(&tally);
+    EXPECT_TRUE(tallied->host.decisions.isEmpty());
+
+    auto lines = [](const DecisionTally &rows) {
+        QStringList out;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            out.append(DecisionTallyLine(rows.at(i), rows.offers(i)));
+        return out;
+    };
+    EXPECT_EQ(lines(tally), lines(folded));
+    EXPECT_EQ(tally.totalOffers(), everyOffer->host.decisions.size());
+    EXPECT_EQ(tallied->state.urlList.entries(), everyOffer->state.urlList.entries());
+    // The case the second visit turns: first out of scope, then a duplicate, found on #2.
+    const QString again = server.url(QStringLiteral("/a.html#2"));
+    const QString first = server.url(QStringLiteral("/a.html#1"));
+    EXPECT_TRUE(lines(tally).contains(
+        QStringLiteral("out of scope\t%1\t%2\t%2\t%3\t1")
+            .arg(ScopeDetail(ScopeMode::DomainNameOnly, local, first), local, first)))
+        << lines(tally).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        lines(tally).contains(QStringLiteral("duplicate\t\t%1\t%1\t%2\t1").arg(local, again)));
+    EXPECT_TRUE(lines(tally).contains(QStringLiteral("file already listed\t\t%1\t%1\t%2\t1")
+                                          .arg(server.url(QStringLiteral("/f.pdf")), again)));
+}
+
 TEST(CrawlDecisions, LinesKeepEveryFieldOnOneLine) {
-    CrawlDecision decision{false, DecisionKind::IgnoreMask, QStringLiteral("*\\tab*"),
-                           QStringLiteral("a\tb\r\nc"), QStringLiteral("http://x.test/a"),
+    CrawlDecision decision{false,
+                           DecisionKind::IgnoreMask,
+                           QStringLiteral("*\\tab*"),
+                           QStringLiteral("a\tb\r\nc"),
+                           QStringLiteral("http://x.test/a"),
                            QStringLiteral("http://x.test/")};
-    EXPECT_EQ(DecisionLine(decision),
-              QStringLiteral("ignore mask\t*\\\\tab*\ta\\tb\\r\\nc\thttp://x.test/a\thttp://x.test/"));
+    EXPECT_EQ(
+        DecisionLine(decision),
+        QStringLiteral("ignore mask\t*\\\\tab*\ta\\tb\\r\\nc\thttp://x.test/a\thttp://x.test/"));
 }

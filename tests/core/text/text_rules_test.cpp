@@ -82,6 +82,24 @@ TEST(LineList, LineBreakEncodingRoundTrips) {
     const QString text = QStringLiteral("http://a.test/\r\nhttp://b.test/");
     EXPECT_EQ(EncodeLineBreaks(text), QStringLiteral("http://a.test/#13#10http://b.test/"));
     EXPECT_EQ(DecodeLineBreaks(EncodeLineBreaks(text)), text);
+    EXPECT_EQ(CrLfLineBreaks(QStringLiteral("a\nb\n\nc")), QStringLiteral("a\r\nb\r\n\r\nc"));
+}
+
+TEST(LineList, ReplaceEachReplacesEveryOccurrenceLeftToRight) {
+    struct Case {
+        QString text, from, to, result;
+    };
+    const Case cases[] = {
+        {"a\nb\n", "\n", "\r\n", "a\r\nb\r\n"},
+        {"\n\n", "\n", "#13#10", "#13#10#13#10"},
+        {"aaa", "aa", "b", "ba"}, // no overlaps, from the left
+        {"xyx", "x", "", "y"},    // removal
+        {"plain", "\n", "\r\n", "plain"},
+        {"", "\n", "\r\n", ""},
+        {"a#13#10b", "#13#10", "\r\n", "a\r\nb"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReplaceEach(c.text, c.from, c.to), c.result) << c.text.toStdString();
 }
 
 TEST(ExtensionTokens, SplitsAtBlanksOnly) {
