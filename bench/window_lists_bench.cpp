@@ -44,6 +44,8 @@ public:
     std::optional<TextFile> saveStartUrls(QWidget *) override { return std::nullopt; }
     QString exportList(QWidget *, const QString &) override { return path; }
     QString downloadFolder(QWidget *, const QString &) override { return {}; }
+    QString openCrawl(QWidget *) override { return {}; }
+    QString saveCrawl(QWidget *) override { return {}; }
 };
 
 QString Address(qsizetype i) {

@@ -40,6 +40,12 @@ public:
     // unless asked for; the lists come out the same either way.
     void setRecordDecisions(bool on) { m_recordDecisions = on; }
 
+    // Go on with the crawl the state describes (its lists and CrawlState::run, as a journal
+    // gave them back) instead of starting anew: the start lines, the recursion flag and the
+    // ignore masks are the stored ones, and the visit resumes at the stored position, inside
+    // the page where it was, so the lists come out exactly as an uninterrupted crawl's.
+    void setContinuing(bool on) { m_continuing = on; }
+
     // The message of the error that ended the run, empty when it ended normally.
     QString failureMessage() const { return m_failure; }
 
@@ -80,24 +86,28 @@ private:
     // and appended to UrlList in one step on the main thread.
     class AdmissionBatch;
 
-    void seedStartLines();
+    void seedStartLines(const QStringList &lines);
+    void resumeLists();
     void visit(qsizetype cursor, bool recursive);
     void prefetch();
     Document &documentFor(const QString &url, bool recursive);
     static void pack(Document &document);
     static void unpack(Document &document);
-    void ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl);
-    void offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl);
+    // Both take up the page's candidates and links from the given index on: a continued crawl
+    // skips those decided before it paused.
+    void ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl, qsizetype from = 0);
+    void offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl, qsizetype from = 0);
     // Offers link to the batch; admission order and every rule are those of one-by-one offers.
-    void ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
-                     bool isStart);
+    // offer is the link's index among the page's links. False when the offer found the run
+    // stopping, so it is not decided.
+    bool ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
+                     bool isStart, qsizetype offer = 0);
     void noteAdmitted(const QString &url);
     // Inside a step: the decisions go to the tally (their rows to m_rowSink) or to the host.
     void record(const QList<CrawlDecision> &decisions);
     // The offers of a settled visit of a document, counted again from its last visit's rows.
     void replayDecisions(QList<qsizetype> &rows, const QString &pageUrl);
     void noteScope(ScopeMode scope);
-    template <typename T, typename Read> T readFromHost(Read read);
 
     CrawlState &m_state;
     CrawlHost &m_host;
@@ -105,6 +115,9 @@ private:
     QString MemoSatir;      // the address links are scoped against: start line or current page
     QString m_failure;
     bool m_recordDecisions = false;
+    bool m_continuing = false;
+    // The first page a continued crawl visits resumes inside it; any later one starts afresh.
+    bool m_resumeInPage = false;
     DecisionTally *m_tally = nullptr;      // the host's, when it folds the decisions
     QList<qsizetype> *m_rowSink = nullptr; // the visit's rows of the offers being recorded
     QStringList m_ignoredEndings;          // "." + each ignored extension, split once per run

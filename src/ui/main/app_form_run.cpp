@@ -4,6 +4,7 @@
 #include "core/crawler/collector.h"
 #include "core/crawler/start_text.h"
 #include "core/downloader/downloader.h"
+#include "core/journal/crawl_recorder.h"
 #include "core/text/ascii.h"
 #include "core/text/format_count.h"
 #include "ui/main/app_form.h"
@@ -133,7 +134,11 @@ void TAppForm::BitBtn1Click() {
     options.MinimumSpeed = m_minimumSpeed;
     options.MinimumSpeedSeconds = m_minimumSpeedSeconds;
     m_state.crawlOptions = options;
+    beginJournal();
+    startCollector(false);
+}
 
+void TAppForm::startCollector(bool continuing) {
     setRunCaption(BitBtn1, kStop);
     setRunRowsEnabled(false);
     m_state.stopRequested.clear();
@@ -155,11 +160,13 @@ void TAppForm::BitBtn1Click() {
     const bool recording = DecisionsDock->isVisible();
     Decisions->startRun(recording);
     collector->setRecordDecisions(recording);
+    collector->setContinuing(continuing);
     m_workers.append(collector);
     connect(collector, &QThread::finished, this,
             [this, collector] { MyCollectorThreadTerminate(collector); });
     m_refreshTimer->start();
     collector->start();
+    updateCrawlActions();
 }
 
 void TAppForm::TimerTotalUrlsTimer() {
@@ -192,6 +199,11 @@ void TAppForm::refreshFromRun() {
 }
 
 void TAppForm::EndOfRun() {
+    {
+        QMutexLocker lock(&m_listsLock);
+        if (m_recorder)
+            m_recorder->capture(m_state); // how the crawl ended, whatever the interval
+    }
     m_refreshTimer->stop();
     refreshFromRun();
     TimerTotalUrls->stop();
@@ -221,6 +233,7 @@ void TAppForm::MyCollectorThreadTerminate(TCollector *collector) {
 void TAppForm::threadEnded(QThread *thread, const QString &failure) {
     m_workers.removeOne(thread);
     thread->deleteLater();
+    updateCrawlActions();
     if (!failure.isEmpty() && ShowErrors1->isChecked())
         ShowMessage(this, QMessageBox::Critical, QStringLiteral("ERROR"), failure);
     finishPendingClose();
