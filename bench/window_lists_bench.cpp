@@ -1,7 +1,9 @@
 // Times the main window's list commands on long lists, and what an entry of each list costs in
 // memory:
 //   - Select All and Delete of every entry of a 30,000-entry File List;
-//   - Load... of a 1,000,000-line file into the Start URLs box, and exporting 1,000,000 entries;
+//   - Load... of a 1,000,000-line file into the Start URLs box, against a plain text box's
+//     setPlainText of the same text (the floor: Qt's text document), and exporting 1,000,000
+//     entries;
 //   - Select All, Check All Items, Uncheck, Invert and Delete on 1,000,000 File List entries;
 //   - scrolling a 1,000,000-entry URL List and File List from top to bottom and back in 200
 //     steps, each drawn at once: the slowest step is the longest pause a user would see;
@@ -183,7 +185,22 @@ int main(int argc, char *argv[]) {
             text += Address(i).toLatin1() + "\r\n";
         file.write(text);
     }
-    Row("Start URLs: Load... of a file of one address a line",
+    const double load = Seconds([&] { form.Load1->trigger(); });
+    Row("Start URLs: Load... of a file of one address a line", load, "s");
+    Row("Start URLs: Load... of it again over the loaded box",
         Seconds([&] { form.Load1->trigger(); }), "s");
+    // The floor: the same text put into a plain text box of the same kind that stores nothing.
+    QFile file(files.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QString text = QString::fromUtf8(file.readAll());
+    QPlainTextEdit plain;
+    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+    plain.resize(form.Memo1->size());
+    plain.show();
+    QApplication::processEvents();
+    const double floor = Seconds([&] { plain.setPlainText(text); });
+    Row("Start URLs: a plain text box's setPlainText of the same text", floor, "s");
+    Row("Start URLs: Load... against that plain text box", load / floor, "x");
     return 0;
 }
