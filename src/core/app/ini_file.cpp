@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/text/ascii.h"
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,21 +158,27 @@ void IniFile::write(const QString &section, const EncodedValues &values) const {
     std::optional<RawFile> read = ReadRaw(m_path);
     if (!read)
         ThrowUnableToWrite(m_path);
-    QList<QByteArray> &lines = read->lines;
     const QByteArray &lineEnd = read->lineEnd;
+    // Each line as the pieces it is written from: a line of a value of many megabytes is its
+    // key and "=", then the value itself, never joined into one more copy.
+    QList<QByteArrayList> lines;
     QList<LineInfo> infos; // what each line is, for finding sections and keys
-    infos.reserve(lines.size());
-    for (const QByteArray &line : std::as_const(lines))
+    lines.reserve(read->lines.size());
+    infos.reserve(read->lines.size());
+    for (const QByteArray &line : std::as_const(read->lines)) {
+        lines.append({line});
         infos.append(Inspect(line));
-    auto put = [&](qsizetype at, QByteArray bytes, bool replace) {
+    }
+    // The first piece shows what the line is: a header, or a key with its "=".
+    auto put = [&](qsizetype at, QByteArrayList pieces, bool replace) {
+        LineInfo info = Inspect(pieces.constFirst());
         if (lineEnd == "\r\n")
-            bytes += '\r';
-        LineInfo info = Inspect(bytes);
+            pieces.append(QByteArrayLiteral("\r"));
         if (replace) {
-            lines[at] = std::move(bytes);
+            lines[at] = std::move(pieces);
             infos[at] = std::move(info);
         } else {
-            lines.insert(at, std::move(bytes));
+            lines.insert(at, std::move(pieces));
             infos.insert(at, std::move(info));
         }
     };
@@ -184,8 +191,8 @@ void IniFile::write(const QString &section, const EncodedValues &values) const {
     }
     if (header < 0) {
         if (!infos.isEmpty() && !infos.constLast().blank)
-            put(infos.size(), QByteArray(), false);
-        put(infos.size(), '[' + section.toUtf8() + ']', false);
+            put(infos.size(), {QByteArray()}, false);
+        put(infos.size(), {'[' + section.toUtf8() + ']'}, false);
         header = infos.size() - 1;
     }
 
@@ -200,21 +207,21 @@ void IniFile::write(const QString &section, const EncodedValues &values) const {
             if (existing < 0 && infos.at(end).key == lowerKey)
                 existing = end;
         }
-        put(existing >= 0 ? existing : lastUsed + 1, key.toUtf8() + '=' + OneLine(value),
+        put(existing >= 0 ? existing : lastUsed + 1, {key.toUtf8() + '=', OneLine(value)},
             existing >= 0);
     }
 
     // ReadRaw has just found a regular file or none at all, so QSaveFile, which would follow a
     // link, writes a new file beside it and renames it over the path. The program keeps its
     // INI files in folders that only this user can write (ChooseAppDataFolder), so no one else
-    // can put a link there in between. The lines go out one by one rather than joined first,
+    // can put a link there in between. The pieces go out one by one rather than joined first,
     // which would copy a value of many megabytes once more.
     QSaveFile file(m_path);
     bool written = file.open(QIODevice::WriteOnly) && file.write(read->bom) == read->bom.size();
-    for (const QByteArray &line : std::as_const(lines)) {
-        if (!written)
-            break;
-        written = file.write(line) == line.size() && file.write("\n", 1) == 1;
+    for (const QByteArrayList &line : std::as_const(lines)) {
+        for (const QByteArray &piece : line)
+            written = written && file.write(piece) == piece.size();
+        written = written && file.write("\n", 1) == 1;
     }
     if (!written || !file.commit())
         ThrowUnableToWrite(m_path);
