@@ -34,7 +34,9 @@ QByteArray EncodeMultiLine(QStringView text) {
     qsizetype breaks = 0;
     for (const QChar c : text)
         breaks += c == u'\r' || c == u'\n';
-    QStringEncoder encoder(QStringEncoder::Utf8);
+    // Stateless: a lone surrogate just before a break is written out before the "#13#10", not
+    // held back until after it.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     QByteArray result(encoder.requiredSpace(text.size()) + breaks * kBreak.size(),
                       Qt::Uninitialized);
     char *out = result.data();

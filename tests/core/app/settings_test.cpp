@@ -356,6 +356,8 @@ TEST_F(SettingsFile, MultiLineBoxesStoreEachBreakOnceAndEveryCharacterAsUtf8) {
         {QStringLiteral("a\n\rb"), "a#13#10#13#10b"},
         {QStringLiteral("a\r\r\nb\n"), "a#13#10#13#10b#13#10"},
         {QStringLiteral("\u20AC\n\u20AC"), "\xE2\x82\xAC#13#10\xE2\x82\xAC"},
+        // A lone surrogate becomes the replacement character, before its break.
+        {QString(QChar(0xD800)) + u'\n', "\xEF\xBF\xBD#13#10"},
     };
     for (const auto &c : cases) {
         QFile::remove(m_path);
