@@ -635,7 +635,9 @@ void TAppForm::loadSettings() {
 }
 
 void TAppForm::Memo1Change() {
-    writeSetting([this](Settings &s) { s.writeStartUrl(startUrlsText()); });
+    // The box's own text, with its LF line breaks: the settings file stores any break the same
+    // way, so turning them into CR LF first would only copy a box of a million lines once more.
+    writeSetting([this](Settings &s) { s.writeStartUrl(Memo1->toPlainText()); });
 }
 
 void TAppForm::writeSetting(const std::function<void(Settings &)> &write) {
