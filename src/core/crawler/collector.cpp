@@ -151,8 +151,11 @@ public:
                     }
                     continue;
                 }
-                c.m_state.urlList.append(link.url);
-                c.noteAdmitted(link.url);
+                // Built by appending, the address has room to grow; the list keeps it for the
+                // whole run, at its size.
+                QString url = link.url;
+                url.squeeze();
+                c.m_state.urlList.append(url);
             }
             if (c.m_state.urlList.size() != before)
                 c.m_host.urlListGrew(c.m_state.urlList.size());
@@ -229,7 +232,6 @@ void TCollector::CollectNow() {
     }
     m_pool = &pool;
     m_documents.clear();
-    m_unvisitedEntries.clear();
     m_prefetched = 0;
     m_tally = m_recordDecisions
                   ? readFromHost<DecisionTally *>([this] { return m_host.decisionTally(); })
@@ -276,10 +278,6 @@ void TCollector::noteScope(ScopeMode scope) {
     m_visitScope = scope;
 }
 
-void TCollector::noteAdmitted(const QString &url) {
-    ++m_unvisitedEntries[DocumentKey(url)];
-}
-
 void TCollector::prefetch() {
     if (m_state.stopRequested.isSet())
         return; // the run ends with the page in hand: nothing more is asked for
@@ -299,8 +297,6 @@ TCollector::Document &TCollector::documentFor(const QString &url, bool recursive
         found = m_documents.insert(key, Document{});
         found->fetch = m_pool->start(key);
     }
-    if (found->packed)
-        unpack(*found);
     if (found->scanned)
         return *found;
 
@@ -350,7 +346,6 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     if (m_connections > 1)
         prefetch();
 
-    const QString key = DocumentKey(url);
     Document &document = documentFor(url, recursive);
     // One step for all the window hears about the fetch: each is a round trip to its thread.
     m_host.onMainThread([&] {
@@ -373,6 +368,10 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     const bool linksSettled =
         sameResolution && document.visitScopeSteady && document.visitScope == scopeNow;
 
+    // A settled visit reads nothing of the lists: most entries of a document visited before
+    // never unpack them.
+    if (!filesSettled || (recursive && !linksSettled))
+        unpack(document);
     m_visitScope = scopeNow;
     m_visitScopeSteady = true;
     if (!filesSettled) {
@@ -397,12 +396,9 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     document.visitScopeSteady = m_visitScopeSteady;
     document.visitFileRemovals = m_state.fileList.removals();
 
-    // Keep a document's lists at hand only while an entry ahead still needs them.
-    auto unvisited = m_unvisitedEntries.find(key);
-    if (unvisited != m_unvisitedEntries.end() && --unvisited.value() <= 0) {
-        m_unvisitedEntries.erase(unvisited);
-        pack(document);
-    }
+    // Between visits a document's lists are kept packed only: the documents with entries
+    // still ahead would otherwise hold the lists of much of the site at once.
+    pack(document);
 }
 
 void TCollector::record(const QList<CrawlDecision> &decisions) {
@@ -443,18 +439,23 @@ void TCollector::replayDecisions(QList<qsizetype> &rows, const QString &pageUrl)
 void TCollector::pack(Document &document) {
     if (document.packed || !document.scanned)
         return;
-    document.packedFileLinks = PackList(document.rawFileLinks);
-    document.packedPageLinks = document.rawPageLinks.compressed();
+    // The lists never change once scanned: they are compressed once, and the packed form
+    // stays when they are unpacked for another visit.
+    if (!document.packMade) {
+        document.packedFileLinks = PackList(document.rawFileLinks);
+        document.packedPageLinks = document.rawPageLinks.compressed();
+        document.packMade = true;
+    }
     document.rawFileLinks = QStringList();
     document.rawPageLinks = TextPack();
     document.packed = true;
 }
 
 void TCollector::unpack(Document &document) {
+    if (!document.packed)
+        return;
     document.rawFileLinks = UnpackList(document.packedFileLinks);
     document.rawPageLinks = TextPack::uncompressed(document.packedPageLinks);
-    document.packedFileLinks.clear();
-    document.packedPageLinks.clear();
     document.packed = false;
 }
 
