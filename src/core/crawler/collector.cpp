@@ -64,7 +64,7 @@ QByteArray PackList(const QStringList &list) {
     // saves. Larger lists are compressed at zlib's fastest level (this runs for every page).
     if (bytes.size() < kPackRawBelow)
         return QByteArray(1, 'r') + bytes;
-    return QByteArray(1, 'z') + qCompress(bytes, 1);
+    return DeflatedFast(bytes, 'z');
 }
 
 QStringList UnpackList(const QByteArray &packed) {
