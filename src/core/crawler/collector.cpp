@@ -65,7 +65,7 @@ QByteArray PackList(const QStringList &list) {
     // saves. Larger lists are compressed at zlib's fastest level (this runs for every page).
     if (bytes.size() < kPackRawBelow)
         return QByteArray(1, 'r') + bytes;
-    return QByteArray(1, 'z') + qCompress(bytes, 1);
+    return DeflatedFast(bytes, 'z');
 }
 
 QStringList UnpackList(const QByteArray &packed) {
@@ -167,8 +167,11 @@ public:
                     }
                     continue;
                 }
-                c.m_state.urlList.append(link.url);
-                c.noteAdmitted(link.url);
+                // Built by appending, the address has room to grow; the list keeps it for the
+                // whole run, at its size.
+                QString url = link.url;
+                url.squeeze();
+                c.m_state.urlList.append(url);
             }
             if (m_pageOffers)
                 c.m_state.run.offersDone = decided;
@@ -258,7 +261,6 @@ void TCollector::CollectNow() {
     }
     m_pool = &pool;
     m_documents.clear();
-    m_unvisitedEntries.clear();
     m_prefetched = 0;
     m_tally = nullptr;
     if (m_recordDecisions)
@@ -312,11 +314,8 @@ void TCollector::CollectNow() {
     m_host.onMainThread([this] { m_host.beep(); });
 }
 
-// A continued crawl: the lists are the stored ones, and the entries ahead of the cursor are
-// counted as waiting for their documents, as their admission would have.
+// A continued crawl: the lists are the stored ones.
 void TCollector::resumeLists() {
-    for (qsizetype i = m_state.run.cursor; i < m_state.urlList.size(); ++i)
-        noteAdmitted(m_state.urlList.at(i));
     m_host.onMainThread([this] {
         m_state.run.end = CrawlEnd::Running;
         m_host.urlListGrew(m_state.urlList.size());
@@ -347,10 +346,6 @@ void TCollector::noteScope(ScopeMode scope) {
     m_visitScope = scope;
 }
 
-void TCollector::noteAdmitted(const QString &url) {
-    ++m_unvisitedEntries[DocumentKey(url)];
-}
-
 void TCollector::prefetch() {
     if (m_state.stopRequested.isSet())
         return; // the run ends with the page in hand: nothing more is asked for
@@ -370,8 +365,6 @@ TCollector::Document &TCollector::documentFor(const QString &url, bool recursive
         found = m_documents.insert(key, Document{});
         found->fetch = m_pool->start(key);
     }
-    if (found->packed)
-        unpack(*found);
     if (found->scanned)
         return *found;
 
@@ -433,7 +426,6 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     if (m_connections > 1)
         prefetch();
 
-    const QString key = DocumentKey(url);
     Document &document = documentFor(url, recursive);
     // One step for all the window hears about the fetch: each is a round trip to its thread.
     m_host.onMainThread([&] {
@@ -466,6 +458,10 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     const bool linksSettled =
         sameResolution && document.visitScopeSteady && document.visitScope == scopeNow;
 
+    // A settled visit reads nothing of the lists: most entries of a document visited before
+    // never unpack them.
+    if (!filesSettled || (recursive && !linksSettled))
+        unpack(document);
     m_visitScope = scopeNow;
     m_visitScopeSteady = true;
     if (!filesSettled) {
@@ -490,12 +486,9 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     document.visitScopeSteady = m_visitScopeSteady;
     document.visitFileRemovals = m_state.fileList.removals();
 
-    // Keep a document's lists at hand only while an entry ahead still needs them.
-    auto unvisited = m_unvisitedEntries.find(key);
-    if (unvisited != m_unvisitedEntries.end() && --unvisited.value() <= 0) {
-        m_unvisitedEntries.erase(unvisited);
-        pack(document);
-    }
+    // Between visits a document's lists are kept packed only: the documents with entries
+    // still ahead would otherwise hold the lists of much of the site at once.
+    pack(document);
 }
 
 void TCollector::record(const QList<CrawlDecision> &decisions) {
@@ -536,18 +529,23 @@ void TCollector::replayDecisions(QList<qsizetype> &rows, const QString &pageUrl)
 void TCollector::pack(Document &document) {
     if (document.packed || !document.scanned)
         return;
-    document.packedFileLinks = PackList(document.rawFileLinks);
-    document.packedPageLinks = document.rawPageLinks.compressed();
+    // The lists never change once scanned: they are compressed once, and the packed form
+    // stays when they are unpacked for another visit.
+    if (!document.packMade) {
+        document.packedFileLinks = PackList(document.rawFileLinks);
+        document.packedPageLinks = document.rawPageLinks.compressed();
+        document.packMade = true;
+    }
     document.rawFileLinks = QStringList();
     document.rawPageLinks = TextPack();
     document.packed = true;
 }
 
 void TCollector::unpack(Document &document) {
+    if (!document.packed)
+        return;
     document.rawFileLinks = UnpackList(document.packedFileLinks);
     document.rawPageLinks = TextPack::uncompressed(document.packedPageLinks);
-    document.packedFileLinks.clear();
-    document.packedPageLinks.clear();
     document.packed = false;
 }
 

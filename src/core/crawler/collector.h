@@ -63,11 +63,12 @@ private:
         bool cut = false;          // larger than the page cap: cut there
         QStringList rawFileLinks;  // candidates as cut out, before resolution
         TextPack rawPageLinks;     // link values in offer order
-        // Once no entry ahead needs them, the two lists are kept packed: an entry admitted
-        // later with the same document still needs no second request.
+        // Between visits the two lists are kept packed: another entry of the same document,
+        // admitted at any time, still needs no second request.
         QByteArray packedFileLinks;
         QByteArray packedPageLinks;
-        bool packed = false;
+        bool packMade = false; // the packed lists above are made
+        bool packed = false;   // the lists above are let go, the packed ones stand for them
         // The last visit, for the next entry of the same document: when the page address
         // resolves links the same way, the scope and the File List are as they were, that
         // visit's offers would all be decided as before and add nothing.
@@ -102,7 +103,6 @@ private:
     // stopping, so it is not decided.
     bool ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
                      bool isStart, qsizetype offer = 0);
-    void noteAdmitted(const QString &url);
     // Inside a step: the decisions go to the tally (their rows to m_rowSink) or to the host.
     void record(const QList<CrawlDecision> &decisions);
     // The offers of a settled visit of a document, counted again from its last visit's rows.
@@ -130,7 +130,6 @@ private:
     int m_connections = 1;
     qsizetype m_prefetched = 0;             // entries below this have their fetch started
     QHash<QString, Document> m_documents;   // by address without fragment
-    QHash<QString, int> m_unvisitedEntries; // entries of each document not yet visited
 };
 
 } // namespace pellucor
