@@ -85,9 +85,9 @@ QStringList UnpackList(const QByteArray &packed) {
 // exactly as it would once appended: should the scope refuse it, it refuses the copy as well,
 // since both are judged in the same step against the same reference. So the copy's decision is
 // the one it would have had on its own: a duplicate if the first was taken, else the first's.
-class TCollector::AdmissionBatch {
+class CrawlCollector::AdmissionBatch {
 public:
-    explicit AdmissionBatch(TCollector &collector)
+    explicit AdmissionBatch(CrawlCollector &collector)
         : m_collector(collector), m_record(collector.m_recordDecisions) {}
     ~AdmissionBatch() = default;
 
@@ -117,7 +117,7 @@ public:
     void flush() {
         if (m_links.isEmpty() && m_decisions.isEmpty())
             return;
-        TCollector &c = m_collector;
+        CrawlCollector &c = m_collector;
         c.m_host.onMainThread([&] {
             const qsizetype before = c.m_state.urlList.size();
             const ScopeMode scope = c.m_host.scopeMode();
@@ -177,7 +177,7 @@ private:
         QString reference;  // the scope reference it is judged by
         qsizetype decision; // its place in m_decisions when recording
     };
-    TCollector &m_collector;
+    CrawlCollector &m_collector;
     bool m_record;
     QList<Waiting> m_links;
     QHash<QString, qsizetype> m_waiting;             // each waiting link's place in m_decisions
@@ -185,25 +185,25 @@ private:
     QList<CrawlDecision> m_decisions; // every offer's, in offer order, when recording
 };
 
-TCollector::TCollector(CrawlState &state, CrawlHost &host, QObject *parent)
+CrawlCollector::CrawlCollector(CrawlState &state, CrawlHost &host, QObject *parent)
     : QThread(parent), m_state(state), m_host(host) {}
 
-TCollector::~TCollector() = default;
+CrawlCollector::~CrawlCollector() = default;
 
-template <typename T, typename Read> T TCollector::readFromHost(Read read) {
+template <typename T, typename Read> T CrawlCollector::readFromHost(Read read) {
     T value{};
     m_host.onMainThread([&] { value = read(); });
     return value;
 }
 
-void TCollector::run() {
+void CrawlCollector::run() {
     m_failure = FailureMessageOf([this] { CollectNow(); });
     // The normal end step did not run: bring the window back to idle all the same.
     if (!m_failure.isEmpty())
         m_host.onMainThread([this] { m_host.endOfRun(); });
 }
 
-void TCollector::CollectNow() {
+void CrawlCollector::CollectNow() {
     const bool recursive = readFromHost<bool>([this] { return m_host.recursive(); });
     m_state.crawlOptions.FileExtensions =
         readFromHost<QString>([this] { return m_host.fileExtensions(); });
@@ -252,7 +252,7 @@ void TCollector::CollectNow() {
     m_host.onMainThread([this] { m_host.beep(); });
 }
 
-void TCollector::seedStartLines() {
+void CrawlCollector::seedStartLines() {
     AdmissionBatch batch(*this);
     try {
         for (int i = 0; i < readFromHost<int>([this] { return m_host.startLineCount(); }); ++i) {
@@ -270,17 +270,17 @@ void TCollector::seedStartLines() {
     batch.flush();
 }
 
-void TCollector::noteScope(ScopeMode scope) {
+void CrawlCollector::noteScope(ScopeMode scope) {
     if (m_visitScope && *m_visitScope != scope)
         m_visitScopeSteady = false;
     m_visitScope = scope;
 }
 
-void TCollector::noteAdmitted(const QString &url) {
+void CrawlCollector::noteAdmitted(const QString &url) {
     ++m_unvisitedEntries[DocumentKey(url)];
 }
 
-void TCollector::prefetch() {
+void CrawlCollector::prefetch() {
     if (m_state.stopRequested.isSet())
         return; // the run ends with the page in hand: nothing more is asked for
     while (m_prefetched < m_state.urlList.size() && m_pool->hasRoom()) {
@@ -291,7 +291,7 @@ void TCollector::prefetch() {
     }
 }
 
-TCollector::Document &TCollector::documentFor(const QString &url, bool recursive) {
+CrawlCollector::Document &CrawlCollector::documentFor(const QString &url, bool recursive) {
     const QString key = DocumentKey(url);
     auto found = m_documents.find(key);
     if (found == m_documents.end()) {
@@ -337,7 +337,7 @@ TCollector::Document &TCollector::documentFor(const QString &url, bool recursive
     return document;
 }
 
-void TCollector::visit(qsizetype cursor, bool recursive) {
+void CrawlCollector::visit(qsizetype cursor, bool recursive) {
     const QString url = m_state.urlList.at(cursor);
     MemoSatir = url;
     const QString status = QStringLiteral("Loading %1... (%2)").arg(url, FormatCount(cursor + 1));
@@ -405,7 +405,7 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     }
 }
 
-void TCollector::record(const QList<CrawlDecision> &decisions) {
+void CrawlCollector::record(const QList<CrawlDecision> &decisions) {
     if (!m_tally) {
         m_host.decided(decisions);
         return;
@@ -417,7 +417,7 @@ void TCollector::record(const QList<CrawlDecision> &decisions) {
     }
 }
 
-void TCollector::replayDecisions(QList<qsizetype> &rows, const QString &pageUrl) {
+void CrawlCollector::replayDecisions(QList<qsizetype> &rows, const QString &pageUrl) {
     if (rows.isEmpty() || m_state.stopRequested.isSet())
         return;
     m_host.onMainThread([&] {
@@ -440,7 +440,7 @@ void TCollector::replayDecisions(QList<qsizetype> &rows, const QString &pageUrl)
     });
 }
 
-void TCollector::pack(Document &document) {
+void CrawlCollector::pack(Document &document) {
     if (document.packed || !document.scanned)
         return;
     document.packedFileLinks = PackList(document.rawFileLinks);
@@ -450,7 +450,7 @@ void TCollector::pack(Document &document) {
     document.packed = true;
 }
 
-void TCollector::unpack(Document &document) {
+void CrawlCollector::unpack(Document &document) {
     document.rawFileLinks = UnpackList(document.packedFileLinks);
     document.rawPageLinks = TextPack::uncompressed(document.packedPageLinks);
     document.packedFileLinks.clear();
@@ -458,7 +458,7 @@ void TCollector::unpack(Document &document) {
     document.packed = false;
 }
 
-void TCollector::offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl) {
+void CrawlCollector::offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl) {
     AdmissionBatch batch(*this);
     try {
         for (qsizetype i = 0; i < rawPageLinks.size(); ++i) {
@@ -473,8 +473,8 @@ void TCollector::offerPageLinks(const TextPack &rawPageLinks, const QString &pag
     batch.flush();
 }
 
-void TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, const QString &pageUrl,
-                             bool isStart) {
+void CrawlCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered,
+                                 const QString &pageUrl, bool isStart) {
     // The first rule that refuses decides; the rules after it still run as they always have
     // (an invalid mask must surface even for a refused link).
     std::optional<DecisionKind> refusal;
@@ -539,7 +539,7 @@ void TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, cons
     batch.add(link, MemoSatir, decision);
 }
 
-void TCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl) {
+void CrawlCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl) {
     const QStringList files = ResolveFileCandidates(rawFileLinks, pageUrl);
     struct Candidate {
         QString url;

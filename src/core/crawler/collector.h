@@ -27,10 +27,10 @@ class FetchPool;
 // differ only after "#" are one request: the document is fetched and scanned once, and its raw
 // links are resolved against each entry's own address. A page's admissions and file additions
 // reach the window in a few batched steps.
-class TCollector : public QThread {
+class CrawlCollector : public QThread {
 public:
-    TCollector(CrawlState &state, CrawlHost &host, QObject *parent = nullptr);
-    ~TCollector() override;
+    CrawlCollector(CrawlState &state, CrawlHost &host, QObject *parent = nullptr);
+    ~CrawlCollector() override;
 
     // The run itself; run() calls it on the thread. Raises Error when an ignore-URL mask is
     // invalid.
@@ -49,14 +49,14 @@ protected:
 private:
     // What one fetched document yields, whatever entry it is visited under.
     struct Document {
-        quint64 fetch = 0;         // the pool's transfer while it is under way
-        bool scanned = false;      // the fields below are filled
-        QStringList redirects;     // announced again for each entry that visits it
-        QString error;             // why it could not be had, empty when it came
-        bool gotText = false;      // some of its text arrived, also when it failed part-way
-        bool cut = false;          // larger than the page cap: cut there
-        QStringList rawFileLinks;  // candidates as cut out, before resolution
-        TextPack rawPageLinks;     // link values in offer order
+        quint64 fetch = 0;        // the pool's transfer while it is under way
+        bool scanned = false;     // the fields below are filled
+        QStringList redirects;    // announced again for each entry that visits it
+        QString error;            // why it could not be had, empty when it came
+        bool gotText = false;     // some of its text arrived, also when it failed part-way
+        bool cut = false;         // larger than the page cap: cut there
+        QStringList rawFileLinks; // candidates as cut out, before resolution
+        TextPack rawPageLinks;    // link values in offer order
         // Once no entry ahead needs them, the two lists are kept packed: an entry admitted
         // later with the same document still needs no second request.
         QByteArray packedFileLinks;
@@ -119,5 +119,9 @@ private:
     QHash<QString, Document> m_documents;   // by address without fragment
     QHash<QString, int> m_unvisitedEntries; // entries of each document not yet visited
 };
+
+// The run's name in the window and its handlers (MyCollectorThreadTerminate); the class has a
+// name of its own so a debugger tells it from the grabber's run.
+using TCollector = CrawlCollector;
 
 } // namespace pellucor

@@ -22,8 +22,9 @@ class TAppForm;
 class WindowGrabberHost;
 
 namespace urlgrabber {
-class TCollector;
-}
+class GrabberCollector;
+using TCollector = GrabberCollector;
+} // namespace urlgrabber
 
 // The URL grabber window: one page's address, a Contains filter and a domain scope; START
 // fetches that page on a run of its own and adds the links it admits to the main window's
