@@ -118,31 +118,17 @@ bool TAppForm::crawling() const {
 void TAppForm::setRunState(RunState state) {
     m_runState = state;
     // The captions and pictures show the state; nothing decides from them.
-    const auto show = [](QPushButton *button, const QString &caption, const QString &icon) {
-        button->setText(caption);
-        button->setIcon(QIcon(icon));
+    const auto show = [](QPushButton *button, bool running, bool stopping, const QString &idle,
+                         const QString &idleIcon) {
+        button->setText(stopping  ? QStringLiteral("Stopping")
+                        : running ? QStringLiteral("STOP")
+                                  : idle);
+        button->setIcon(QIcon(running || stopping ? QStringLiteral(":/icons/stop.svg") : idleIcon));
     };
-    const QString stopIcon = QStringLiteral(":/icons/stop.svg");
-    switch (state) {
-    case RunState::Crawling:
-        show(BitBtn1, QStringLiteral("STOP"), stopIcon);
-        break;
-    case RunState::CrawlStopping:
-        show(BitBtn1, QStringLiteral("Stopping"), stopIcon);
-        break;
-    case RunState::Downloading:
-        show(BitBtn2, QStringLiteral("STOP"), stopIcon);
-        break;
-    case RunState::DownloadStopping:
-        show(BitBtn2, QStringLiteral("Stopping"), stopIcon);
-        break;
-    case RunState::Idle:
-        break;
-    }
-    if (!crawling())
-        show(BitBtn1, QStringLiteral("Start"), QStringLiteral(":/icons/start.svg"));
-    if (state != RunState::Downloading && state != RunState::DownloadStopping)
-        show(BitBtn2, QStringLiteral("Download"), QStringLiteral(":/icons/download.svg"));
+    show(BitBtn1, state == RunState::Crawling, state == RunState::CrawlStopping,
+         QStringLiteral("Start"), QStringLiteral(":/icons/start.svg"));
+    show(BitBtn2, state == RunState::Downloading, state == RunState::DownloadStopping,
+         QStringLiteral("Download"), QStringLiteral(":/icons/download.svg"));
 }
 
 void TAppForm::applyFileListShare() {
