@@ -159,9 +159,10 @@ TEST_F(FormPost, TransportFailuresRaise) {
     // An answer slower than the time-out, on both schemes.
     for (const auto scheme : {TestServer::Scheme::Http, TestServer::Scheme::Https}) {
         TestServer slow(scheme);
-        slow.delayed(QStringLiteral("/slow"), 5000, "<result>1</result>");
-        // Long enough for a TLS handshake on a busy machine or under the sanitizers.
-        EXPECT_EQ(RaisedBy(slow.url(QStringLiteral("/slow")), 1500),
+        slow.delayed(QStringLiteral("/slow"), 30000, "<result>1</result>");
+        // Long enough for a TLS handshake on a loaded machine under the sanitizers, where
+        // 1.5 s was once too short and the handshake itself timed out.
+        EXPECT_EQ(RaisedBy(slow.url(QStringLiteral("/slow")), 5000),
                   QStringLiteral("Read timed out."));
     }
 
