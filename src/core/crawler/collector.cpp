@@ -90,10 +90,10 @@ QStringList UnpackList(const QByteArray &packed) {
 // A batch of a page's links also keeps the page's position up to date: how many of its offers
 // are decided, up to the first that found the run stopping, so a continued crawl takes up the
 // rest and nothing else.
-class TCollector::AdmissionBatch {
+class CrawlCollector::AdmissionBatch {
 public:
     // pageOffers: the offers are a page's links, whose progress CrawlRun::offersDone keeps.
-    AdmissionBatch(TCollector &collector, bool pageOffers)
+    AdmissionBatch(CrawlCollector &collector, bool pageOffers)
         : m_collector(collector), m_record(collector.m_recordDecisions), m_pageOffers(pageOffers) {}
     ~AdmissionBatch() = default;
 
@@ -130,7 +130,7 @@ public:
     void flush() {
         if (m_links.isEmpty() && m_decisions.isEmpty())
             return;
-        TCollector &c = m_collector;
+        CrawlCollector &c = m_collector;
         c.m_host.onMainThread([&] {
             const qsizetype before = c.m_state.urlList.size();
             const ScopeMode scope = c.m_host.scopeMode();
@@ -199,7 +199,7 @@ private:
         qsizetype decision; // its place in m_decisions when recording
         qsizetype offer;    // its index among the offers
     };
-    TCollector &m_collector;
+    CrawlCollector &m_collector;
     bool m_record;
     bool m_pageOffers;
     qsizetype m_decidedEnd = 0;
@@ -209,12 +209,12 @@ private:
     QList<CrawlDecision> m_decisions; // every offer's, in offer order, when recording
 };
 
-TCollector::TCollector(CrawlState &state, CrawlHost &host, QObject *parent)
+CrawlCollector::CrawlCollector(CrawlState &state, CrawlHost &host, QObject *parent)
     : QThread(parent), m_state(state), m_host(host) {}
 
-TCollector::~TCollector() = default;
+CrawlCollector::~CrawlCollector() = default;
 
-void TCollector::run() {
+void CrawlCollector::run() {
     m_failure = FailureMessageOf([this] { CollectNow(); });
     // The normal end step did not run: bring the window back to idle all the same.
     if (!m_failure.isEmpty())
@@ -224,7 +224,7 @@ void TCollector::run() {
         });
 }
 
-void TCollector::CollectNow() {
+void CrawlCollector::CollectNow() {
     CrawlRun &run = m_state.run; // changed only inside main-thread steps
     if (!m_continuing) {
         m_host.onMainThread([&] {
@@ -315,7 +315,7 @@ void TCollector::CollectNow() {
 }
 
 // A continued crawl: the lists are the stored ones.
-void TCollector::resumeLists() {
+void CrawlCollector::resumeLists() {
     m_host.onMainThread([this] {
         m_state.run.end = CrawlEnd::Running;
         m_host.urlListGrew(m_state.urlList.size());
@@ -323,7 +323,7 @@ void TCollector::resumeLists() {
     });
 }
 
-void TCollector::seedStartLines(const QStringList &lines) {
+void CrawlCollector::seedStartLines(const QStringList &lines) {
     AdmissionBatch batch(*this, false);
     try {
         for (const QString &startLine : lines) {
@@ -340,13 +340,13 @@ void TCollector::seedStartLines(const QStringList &lines) {
     batch.flush();
 }
 
-void TCollector::noteScope(ScopeMode scope) {
+void CrawlCollector::noteScope(ScopeMode scope) {
     if (m_visitScope && *m_visitScope != scope)
         m_visitScopeSteady = false;
     m_visitScope = scope;
 }
 
-void TCollector::prefetch() {
+void CrawlCollector::prefetch() {
     if (m_state.stopRequested.isSet())
         return; // the run ends with the page in hand: nothing more is asked for
     while (m_prefetched < m_state.urlList.size() && m_pool->hasRoom()) {
@@ -357,7 +357,7 @@ void TCollector::prefetch() {
     }
 }
 
-TCollector::Document &TCollector::documentFor(const QString &url, bool recursive) {
+CrawlCollector::Document &CrawlCollector::documentFor(const QString &url, bool recursive) {
     const QString key = DocumentKey(url);
     auto found = m_documents.find(key);
     if (found == m_documents.end()) {
@@ -401,7 +401,7 @@ TCollector::Document &TCollector::documentFor(const QString &url, bool recursive
     return document;
 }
 
-void TCollector::visit(qsizetype cursor, bool recursive) {
+void CrawlCollector::visit(qsizetype cursor, bool recursive) {
     const bool resume = std::exchange(m_resumeInPage, false);
     const QString url = m_state.urlList.at(cursor);
     MemoSatir = url;
@@ -491,7 +491,7 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     pack(document);
 }
 
-void TCollector::record(const QList<CrawlDecision> &decisions) {
+void CrawlCollector::record(const QList<CrawlDecision> &decisions) {
     if (!m_tally) {
         m_host.decided(decisions);
         return;
@@ -503,7 +503,7 @@ void TCollector::record(const QList<CrawlDecision> &decisions) {
     }
 }
 
-void TCollector::replayDecisions(QList<qsizetype> &rows, const QString &pageUrl) {
+void CrawlCollector::replayDecisions(QList<qsizetype> &rows, const QString &pageUrl) {
     if (rows.isEmpty() || m_state.stopRequested.isSet())
         return;
     m_host.onMainThread([&] {
@@ -526,7 +526,7 @@ void TCollector::replayDecisions(QList<qsizetype> &rows, const QString &pageUrl)
     });
 }
 
-void TCollector::pack(Document &document) {
+void CrawlCollector::pack(Document &document) {
     if (document.packed || !document.scanned)
         return;
     // The lists never change once scanned: they are compressed once, and the packed form
@@ -541,7 +541,7 @@ void TCollector::pack(Document &document) {
     document.packed = true;
 }
 
-void TCollector::unpack(Document &document) {
+void CrawlCollector::unpack(Document &document) {
     if (!document.packed)
         return;
     document.rawFileLinks = UnpackList(document.packedFileLinks);
@@ -549,7 +549,7 @@ void TCollector::unpack(Document &document) {
     document.packed = false;
 }
 
-void TCollector::offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl,
+void CrawlCollector::offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl,
                                 qsizetype from) {
     AdmissionBatch batch(*this, true);
     batch.decidedUpTo(from);
@@ -567,7 +567,7 @@ void TCollector::offerPageLinks(const TextPack &rawPageLinks, const QString &pag
     batch.flush();
 }
 
-bool TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, const QString &pageUrl,
+bool CrawlCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, const QString &pageUrl,
                              bool isStart, qsizetype offer) {
     // The first rule that refuses decides; the rules after it still run as they always have
     // (an invalid mask must surface even for a refused link).
@@ -635,7 +635,7 @@ bool TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, cons
     return true;
 }
 
-void TCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl,
+void CrawlCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl,
                                qsizetype from) {
     const QStringList files = ResolveFileCandidates(rawFileLinks, pageUrl);
     struct Candidate {

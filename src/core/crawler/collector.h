@@ -27,10 +27,10 @@ class FetchPool;
 // differ only after "#" are one request: the document is fetched and scanned once, and its raw
 // links are resolved against each entry's own address. A page's admissions and file additions
 // reach the window in a few batched steps.
-class TCollector : public QThread {
+class CrawlCollector : public QThread {
 public:
-    TCollector(CrawlState &state, CrawlHost &host, QObject *parent = nullptr);
-    ~TCollector() override;
+    CrawlCollector(CrawlState &state, CrawlHost &host, QObject *parent = nullptr);
+    ~CrawlCollector() override;
 
     // The run itself; run() calls it on the thread. Raises Error when an ignore-URL mask is
     // invalid.
@@ -131,5 +131,9 @@ private:
     qsizetype m_prefetched = 0;             // entries below this have their fetch started
     QHash<QString, Document> m_documents;   // by address without fragment
 };
+
+// The run's name in the window and its handlers (MyCollectorThreadTerminate); the class has a
+// name of its own so a debugger tells it from the grabber's run.
+using TCollector = CrawlCollector;
 
 } // namespace pellucor

@@ -44,7 +44,8 @@ class FileListModel;
 class LastCrawl;
 class Settings;
 class SpinEdit;
-class TCollector;
+class CrawlCollector;
+using TCollector = CrawlCollector;
 class TDownloader;
 class TNewVer;
 class UrlListModel;
@@ -93,23 +94,23 @@ public:
     QRadioButton *RadioButton2 = nullptr; // Subdomain Name Only
     QRadioButton *RadioButton3 = nullptr; // All Domain Names
     QCheckBox *CheckBoxRecursive = nullptr;
-    QPushButton *BitBtn1 = nullptr; // Start / STOP
-    QCheckBox *CheckBox1 = nullptr; // Show Options
-    QLineEdit *Edit6 = nullptr;     // File Extensions
-    QLineEdit *Edit5 = nullptr;     // Download Location
-    QToolButton *Button1 = nullptr; // Open Folder
-    QPushButton *BitBtn7 = nullptr; // Browse...
-    QWidget *Panel4 = nullptr;      // timeouts and agent
-    DigitsEdit *Edit3 = nullptr;    // Connection Timeout (ms)
-    DigitsEdit *Edit4 = nullptr;    // Response Timeout (ms)
-    QComboBox *ComboBox1 = nullptr; // Agent
-    QWidget *Panel5 = nullptr;      // ignore extensions
-    QLineEdit *Edit2 = nullptr;     // Ignore URL Extensions
-    QWidget *Panel9 = nullptr;      // size and limit
-    SpinEdit *SpinEdit1 = nullptr;  // Minimum Filesize (bytes)
-    SpinEdit *SpinEdit2 = nullptr;  // File Limit
+    QPushButton *BitBtn1 = nullptr;      // Start / STOP
+    QCheckBox *CheckBox1 = nullptr;      // Show Options
+    QLineEdit *Edit6 = nullptr;          // File Extensions
+    QLineEdit *Edit5 = nullptr;          // Download Location
+    QToolButton *Button1 = nullptr;      // Open Folder
+    QPushButton *BitBtn7 = nullptr;      // Browse...
+    QWidget *Panel4 = nullptr;           // timeouts and agent
+    DigitsEdit *Edit3 = nullptr;         // Connection Timeout (ms)
+    DigitsEdit *Edit4 = nullptr;         // Response Timeout (ms)
+    QComboBox *ComboBox1 = nullptr;      // Agent
+    QWidget *Panel5 = nullptr;           // ignore extensions
+    QLineEdit *Edit2 = nullptr;          // Ignore URL Extensions
+    QWidget *Panel9 = nullptr;           // size and limit
+    SpinEdit *SpinEdit1 = nullptr;       // Minimum Filesize (bytes)
+    SpinEdit *SpinEdit2 = nullptr;       // File Limit
     SpinEdit *SpinConnections = nullptr; // pages a crawl, and files a download, fetch at once
-    QWidget *Panel6 = nullptr;      // ignore URLs
+    QWidget *Panel6 = nullptr;           // ignore URLs
     QPlainTextEdit *MemoIgnore = nullptr;
     QSplitter *Splitter1 = nullptr;     // option rows above, lists below
     QSplitter *Splitter2 = nullptr;     // URL List left, File List right
@@ -236,7 +237,10 @@ private:
     void connectHandlers();
     void connectAuxiliaryCommands();
     void buildDesktopConveniences(); // shortcuts, drops, remembered layout
-    void setRunCaption(QPushButton *button, const QString &caption); // and its picture
+    // Which run the two buttons control: the buttons' captions and pictures follow it.
+    enum class RunState { Idle, Crawling, CrawlStopping, Downloading, DownloadStopping };
+    void setRunState(RunState state);
+    bool crawling() const; // a crawl runs, stopping or not
     void applyFileListShare();
     void applyOptionRowsHeight();
     void restoreWindowLayout();
@@ -301,6 +305,7 @@ private:
     // Worker threads that have not ended yet. A run's end step frees the buttons a moment
     // before its thread ends, so a new run may start while the old thread is finishing.
     QList<QThread *> m_workers;
+    RunState m_runState = RunState::Idle;
     bool m_resetPending = false; // Reset to Defaults waits for the window to close
     bool m_busyCursor = false;
     // Figures kept only in settings.ini, copied into each crawl's options.

@@ -39,14 +39,6 @@
 #include <utility>
 
 namespace pellucor {
-namespace {
-
-const QString kStart = QStringLiteral("Start");
-const QString kStop = QStringLiteral("STOP");
-const QString kStopping = QStringLiteral("Stopping");
-const QString kDownload = QStringLiteral("Download");
-
-} // namespace
 
 bool TAppForm::isRunning() const {
     return !m_workers.isEmpty();
@@ -68,15 +60,14 @@ void TAppForm::setRunRowsEnabled(bool enabled) {
 }
 
 void TAppForm::BitBtn1Click() {
-    const QString caption = BitBtn1->text();
-    if (caption == kStop) {
+    if (m_runState == RunState::Crawling) {
         m_state.stopRequested.set();
-        setRunCaption(BitBtn1, kStopping);
+        setRunState(RunState::CrawlStopping);
         BitBtn1->setEnabled(false);
         BitBtn2->setEnabled(false);
         return;
     }
-    if (caption != kStart)
+    if (m_runState == RunState::CrawlStopping)
         return;
 
     const StartText start = CheckStartText(Memo1->toPlainText());
@@ -139,7 +130,7 @@ void TAppForm::BitBtn1Click() {
 }
 
 void TAppForm::startCollector(bool continuing) {
-    setRunCaption(BitBtn1, kStop);
+    setRunState(RunState::Crawling);
     setRunRowsEnabled(false);
     m_state.stopRequested.clear();
     setBusyCursor(true);
@@ -208,7 +199,7 @@ void TAppForm::EndOfRun() {
     refreshFromRun();
     TimerTotalUrls->stop();
     TimerTotalUrlsTimer();
-    setRunCaption(BitBtn1, kStart);
+    setRunState(RunState::Idle);
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
     StatusPanels[2]->clear();
@@ -240,14 +231,14 @@ void TAppForm::threadEnded(QThread *thread, const QString &failure) {
 }
 
 void TAppForm::BitBtn2Click() {
-    if (BitBtn2->text() == kStop) {
+    if (m_runState == RunState::Downloading) {
         BitBtn2->setEnabled(false);
-        setRunCaption(BitBtn2, kStopping);
+        setRunState(RunState::DownloadStopping);
         m_state.stopRequested.set();
         return;
     }
     BitBtn1->setEnabled(false);
-    setRunCaption(BitBtn2, kStop);
+    setRunState(RunState::Downloading);
     m_state.stopRequested.clear();
     m_downloadHost->beginRun();
     // An empty list still shows an empty bar; a range of 0 to 0 would animate as busy.
@@ -270,7 +261,7 @@ void TAppForm::IslemTamam() {
     StatusPanels[2]->clear();
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
-    setRunCaption(BitBtn2, kDownload);
+    setRunState(RunState::Idle);
 }
 
 void TAppForm::MyDownloaderThreadTerminate(TDownloader *downloader) {
@@ -282,8 +273,8 @@ void TAppForm::closeEvent(QCloseEvent *event) {
     // when its thread has ended, so nothing is left half-written.
     if (isRunning()) {
         m_state.stopRequested.set();
-        if (BitBtn1->text() == kStop)
-            setRunCaption(BitBtn1, kStopping);
+        if (m_runState == RunState::Crawling)
+            setRunState(RunState::CrawlStopping);
         BitBtn1->setEnabled(false);
         BitBtn2->setEnabled(false);
         m_closePending = true;
