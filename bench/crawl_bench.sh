@@ -13,10 +13,12 @@
 #      memory of one page's scan.
 # Wget uses its one connection, Wget2 its default threads. When pellucor-cli has the option
 # --connections, it also crawls with --connections 1, and its File List and URL List must then
-# be the same as with the default. The same crawl also runs through the main window
-# (bench/window_crawl_bench) on the offscreen platform and, when xvfb-run is installed, under
-# Xvfb, with the CPU time of the window's thread and the slowest key press posted meanwhile;
-# and with decisions recorded, through pellucor-cli and the window, beside the plain crawl.
+# be the same as with the default; likewise with --journal, whose cost (the median of
+# JOURNAL_RUNS alternating runs with and without, default 3) and bytes per URL List entry are
+# noted. The same crawl also runs through the main window (bench/window_crawl_bench) on the
+# offscreen platform and, when xvfb-run is installed, under Xvfb, with the CPU time of the
+# window's thread and the slowest key press posted meanwhile; and with decisions recorded,
+# through pellucor-cli and the window, beside the plain crawl.
 # A last table sets each goal beside what was measured.
 # Installs what it lacks with apt-get; builds nothing: run scripts/build.sh (or point
 # PELLUCOR_CLI at a pellucor-cli) first.
@@ -119,6 +121,8 @@ log_counts() {
 default_ignore="css ico jpg jpeg png gif bmp svg tif tiff webp js exe zip rar 7z apk dmg pdf doc docx xls xlsx ppt pptx"
 has_connections=0
 if "$cli" crawl --help 2>&1 | grep -q -- --connections; then has_connections=1; fi
+has_journal=0
+if "$cli" crawl --help 2>&1 | grep -q -- --journal; then has_journal=1; fi
 
 results="$work/results"
 : >"$results"
@@ -208,6 +212,53 @@ compare_lists() {
   done
 }
 
+# journal_run SITE URL EXTS STATS_URL: the crawl with --journal, its lists checked against the
+# plain crawl's and the journal's bytes per URL List entry noted.
+journal_run() {
+  local site="$1" url="$2" exts="$3" stats_url="$4"
+  local journal="$work/out/$site/crawl.journal"
+  rm -f "$journal"
+  crawl "$site" "pellucor-cli --journal" "$url" "$exts" "$stats_url" --journal "$journal"
+  local kept="$work/out/$site/pellucor-cli --journal" plain="$work/out/$site/pellucor-cli"
+  if cmp -s "$kept/urls.txt" "$plain/urls.txt" && cmp -s "$kept/files.txt" "$plain/files.txt"; then
+    echo "$site: the lists are the same with --journal" >>"$notes"
+  else
+    echo "$site: the lists DIFFER with --journal" >>"$notes"
+  fi
+  local bytes entries
+  bytes=$(stat -c %s "$journal")
+  entries=$(($(wc -l <"$kept/urls.txt")))
+  echo "$site: journal $bytes bytes for $entries URL List entries and $(($(wc -l <"$kept/files.txt"))) File List entries: $((bytes / (entries > 0 ? entries : 1))) bytes per URL List entry" >>"$notes"
+}
+
+# journal_cost SITE URL EXTS: the crawl without and with --journal, alternately, JOURNAL_RUNS
+# times each; the medians of their wall times, since one pair moves by more than the journal
+# costs on a busy machine.
+journal_cost() {
+  local site="$1" url="$2" exts="$3" runs="${JOURNAL_RUNS:-3}" i
+  local plain=() kept=()
+  for ((i = 0; i < runs; i++)); do
+    for kind in plain kept; do
+      local options=() journal="$work/cost.journal"
+      rm -f "$journal"
+      [ "$kind" = kept ] && options=(--journal "$journal")
+      /usr/bin/time -f "%e" -o "$work/time" "$cli" crawl -q --ext "$exts" \
+        --ignore-ext "$default_ignore $exts" --file-limit 999999999 --file-list /dev/null \
+        "${options[@]}" "$url" >/dev/null 2>&1 || true
+      if [ "$kind" = plain ]; then plain+=("$(tail -1 "$work/time")"); else kept+=("$(tail -1 "$work/time")"); fi
+    done
+  done
+  python3 - "$site" "${plain[*]}" "${kept[*]}" "$work/journal_costs" >>"$notes" <<'PY'
+import statistics, sys
+site, plain, kept = sys.argv[1], [float(x) for x in sys.argv[2].split()], [float(x) for x in sys.argv[3].split()]
+a, b = statistics.median(plain), statistics.median(kept)
+print("%s: journal cost over %d alternating runs each: median %.2f s without, %.2f s with (%+.1f%%)"
+      % (site, len(plain), a, b, 100 * (b - a) / a))
+with open(sys.argv[4], "a") as costs:
+    print(site, a, b, file=costs)
+PY
+}
+
 run_site() {
   local site="$1" url="$2" exts="$3" stats_url="$4"
   crawl "$site" pellucor-cli "$url" "$exts" "$stats_url"
@@ -220,6 +271,8 @@ run_site() {
     --decisions "$work/out/$site/decisions.tsv"
   echo "$site|$(wc -l <"$work/out/$site/decisions.tsv")|$(stat -c %s "$work/out/$site/decisions.tsv")" \
     >>"$decision_files"
+  # Keeping the crawl in a journal as it goes: the same lists, and the journal's size.
+  if ((has_journal)); then journal_run "$site" "$url" "$exts" "$stats_url"; fi
   if [ -x "$build/bench/window_crawl_bench" ]; then
     crawl "$site" "pellucor window" "$url" "$exts" "$stats_url"
     crawl "$site" "pellucor window, decisions" "$url" "$exts" "$stats_url" --decisions
@@ -253,6 +306,9 @@ if wants generated; then
   echo "Generated site: $pages pages, ${delay_ms} ms per response" >&2
   start_site_server "$pages" --delay-ms "$delay_ms"
   run_site generated "http://127.0.0.1:$port/" "pdf zip png js css" "http://127.0.0.1:$port/_stats"
+  if ((has_journal)); then
+    journal_cost generated "http://127.0.0.1:$port/" "pdf zip png js css"
+  fi
   stop_server
 fi
 
@@ -303,7 +359,8 @@ if wants huge-page; then
   stop_server
 fi
 
-python3 - "$results" "$pages" "$delay_ms" "$big_mib" "$decision_files" <<'PY'
+touch "$work/journal_costs"
+python3 - "$results" "$pages" "$delay_ms" "$big_mib" "$decision_files" "$work/journal_costs" <<'PY'
 import sys
 path, pages, delay, big_mib = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 rows = [line.rstrip("\n").split("|") for line in open(path)]
@@ -377,6 +434,11 @@ for site in ("generated", "python-docs"):
 for site, lines, size in decision_files:
     goals.append(("%s: --decisions file (MB, %s lines)" % (site, lines),
                   "%.1f" % (int(size) / 1e6), "< 50", "met" if int(size) < 50e6 else "MISSED"))
+for line in open(sys.argv[6]):
+    site, plain, kept = line.split()
+    cost = 100 * (float(kept) - float(plain)) / float(plain) if float(plain) > 0 else float("inf")
+    goals.append(("%s: journal's cost in wall time (%%)" % site, "%+.1f" % cost, "<= 5",
+                  "met" if cost <= 5 else "MISSED"))
 if goals:
     print()
     print("%-58s %10s %10s  %s" % ("goal", "measured", "wanted", ""))

@@ -1,7 +1,9 @@
 // Times the main window's list commands on long lists, and what an entry of each list costs in
 // memory:
 //   - Select All and Delete of every entry of a 30,000-entry File List;
-//   - Load... of a 1,000,000-line file into the Start URLs box, and exporting 1,000,000 entries;
+//   - Load... of a 1,000,000-line file into the Start URLs box, against a plain text box's
+//     setPlainText of the same text (the floor: Qt's text document), and exporting 1,000,000
+//     entries;
 //   - Select All, Check All Items, Uncheck, Invert and Delete on 1,000,000 File List entries;
 //   - scrolling a 1,000,000-entry URL List and File List from top to bottom and back in 200
 //     steps, each drawn at once: the slowest step is the longest pause a user would see;
@@ -30,6 +32,7 @@
 #include <QTreeView>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 
@@ -44,6 +47,8 @@ public:
     std::optional<TextFile> saveStartUrls(QWidget *) override { return std::nullopt; }
     QString exportList(QWidget *, const QString &) override { return path; }
     QString downloadFolder(QWidget *, const QString &) override { return {}; }
+    QString openCrawl(QWidget *) override { return {}; }
+    QString saveCrawl(QWidget *) override { return {}; }
 };
 
 QString Address(qsizetype i) {
@@ -57,11 +62,16 @@ size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
-double Seconds(const std::function<void()> &work) {
+// Wall time, and the process's CPU time when asked for: on a machine shared with other work
+// the wall time of a long command says more about the others than about the command.
+double Seconds(const std::function<void()> &work, double *cpuSeconds = nullptr) {
     QElapsedTimer clock;
     clock.start();
+    const std::clock_t cpu = std::clock();
     work();
     QApplication::processEvents(); // the repaint the command caused
+    if (cpuSeconds)
+        *cpuSeconds = double(std::clock() - cpu) / CLOCKS_PER_SEC;
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -183,7 +193,31 @@ int main(int argc, char *argv[]) {
             text += Address(i).toLatin1() + "\r\n";
         file.write(text);
     }
-    Row("Start URLs: Load... of a file of one address a line",
+    double loadCpu = 0;
+    const double load = Seconds([&] { form.Load1->trigger(); }, &loadCpu);
+    Row("Start URLs: Load... of a file of one address a line", load, "s");
+    Row("  its CPU time", loadCpu, "s");
+    Row("Start URLs: Load... of it again over the loaded box",
         Seconds([&] { form.Load1->trigger(); }), "s");
+    // The floor: the same text put into a plain text box of the same kind that stores nothing.
+    QFile file(files.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QString text = QString::fromUtf8(file.readAll());
+    QPlainTextEdit plain;
+    plain.setFont(form.Memo1->font());
+    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+    // As in the box: scroll bars that come and go would lay out every line again.
+    plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    plain.resize(form.Memo1->size());
+    plain.show();
+    QApplication::processEvents();
+    double floorCpu = 0;
+    const double floor = Seconds([&] { plain.setPlainText(text); }, &floorCpu);
+    Row("Start URLs: a plain text box's setPlainText of the same text", floor, "s");
+    Row("  its CPU time", floorCpu, "s");
+    Row("Start URLs: Load... against that plain text box, wall time", load / floor, "x");
+    Row("Start URLs: Load... against that plain text box, CPU time", loadCpu / floorCpu, "x");
     return 0;
 }

@@ -1,6 +1,9 @@
-# Warnings shared by every target of the project.
+# Warnings shared by every target of the project; PELLUCOR_WERROR makes them errors.
 function(pellucor_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  if(PELLUCOR_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # pellucor_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [GUI])

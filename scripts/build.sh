@@ -14,11 +14,17 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="$root"
 fi
+# PELLUCOR_WERROR=ON in the environment makes warnings errors (CI sets it); unset leaves the
+# build folder's own choice.
+werror=()
+if [ -n "${PELLUCOR_WERROR:-}" ]; then
+  werror=(-DPELLUCOR_WERROR="$PELLUCOR_WERROR")
+fi
 if [ ! -f "$root/build/CMakeCache.txt" ]; then
   echo "First build of Pellucor in $root/build: this takes many minutes on two cores."
 fi
 # The configure step speaks: a first build takes minutes, and a newcomer should see it working.
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${werror[@]}"
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 

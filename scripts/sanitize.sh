@@ -10,7 +10,12 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="$root"
 fi
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DPELLUCOR_BUILD_GUI=OFF \
+# PELLUCOR_WERROR=ON in the environment makes warnings errors, as in scripts/build.sh.
+werror=()
+if [ -n "${PELLUCOR_WERROR:-}" ]; then
+  werror=(-DPELLUCOR_WERROR="$PELLUCOR_WERROR")
+fi
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${werror[@]}" -DPELLUCOR_BUILD_GUI=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
   >/dev/null
 # Without the window every target left is the core, the command line, their tests and the

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# For developers: builds the crawl and download tests with ThreadSanitizer (g++, no window) in
+# For developers: builds the crawl, journal and download tests with ThreadSanitizer (g++, no window) in
 # build-tsan and runs them, so a data race between a worker and its host shows up. Not part of
 # CI: it takes long, and Qt is not instrumented, so a report inside Qt alone needs a look before
 # it is believed (scripts/tsan.supp lists those known to be harmless).
@@ -16,7 +16,7 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DPELLUCOR_BUILD_GUI=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer -g" >/dev/null
-tests=(crawler_test downloader_test download_sync_test cli_test)
+tests=(crawler_test downloader_test download_sync_test cli_test journal_test crawl_continue_test)
 cmake --build "$build" -j2 --target "${tests[@]}"
 
 # die_after_fork=0: the tests start openssl and pellucor-cli through QProcess from a process

@@ -2,6 +2,7 @@
 
 #include "cli/argument_reader.h"
 #include "cli/console_crawl_host.h"
+#include "cli/crawl_journal_file.h"
 #include "cli/download_command.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
@@ -12,6 +13,9 @@
 #include "core/crawler/crawl_state.h"
 #include "core/crawler/start_text.h"
 #include "core/error.h"
+#include "core/journal/crawl_recorder.h"
+#include "core/journal/journal_store.h"
+#include "core/journal/journaling_crawl_host.h"
 #include "core/net/http_client.h"
 #include "core/text/ascii.h"
 #include "core/text/line_list.h"
@@ -36,6 +40,10 @@ struct CrawlArguments {
     bool quiet = false;
     bool download = false; // --download: fetch every file found once the crawl is over
     DownloadSettings downloadSettings;
+    QString journalPath; // --journal: none when not kept
+    // The crawl options given, in order ("the start URLs" among them): a continued crawl
+    // ignores them in favour of its stored ones.
+    QStringList crawlOptionsGiven;
 };
 
 QString ReadTextFile(const QString &path) {
@@ -101,6 +109,20 @@ CrawlArguments Parse(const QStringList &arguments) {
     ReadArguments(
         arguments, [&](const QString &operand) { startLines.append(operand); },
         [&](const QString &name, const OptionValue &value) {
+            static const QStringList stored = {"--ext",
+                                               "--ignore-ext",
+                                               "--ignore-urls",
+                                               "--scope",
+                                               "--no-recursive",
+                                               "--file-limit",
+                                               "--connections",
+                                               "--max-page-size",
+                                               "--connect-timeout",
+                                               "--response-timeout",
+                                               "--agent",
+                                               "--min-speed"};
+            if (stored.contains(name) && !parsed.crawlOptionsGiven.contains(name))
+                parsed.crawlOptionsGiven.append(name);
             if (ReadRequestOption(name, value, parsed.options))
                 return true;
             if (name == QLatin1String("--ext"))
@@ -141,6 +163,10 @@ CrawlArguments Parse(const QStringList &arguments) {
                 parsed.downloadSettings.minimumFilesize =
                     ReadInteger(name, value(), LLONG_MIN, LLONG_MAX);
                 minimumGiven = true;
+            } else if (name == QLatin1String("--journal")) {
+                parsed.journalPath = FileName(name, value());
+                if (IsStandardStream(parsed.journalPath))
+                    throw UsageError(QStringLiteral("--journal needs a file, not \"-\"."));
             } else if (name == QLatin1String("-q") || name == QLatin1String("--quiet"))
                 parsed.quiet = true;
             else
@@ -156,12 +182,17 @@ CrawlArguments Parse(const QStringList &arguments) {
     for (const QString &line : std::as_const(startLines))
         CheckStartAddress(line);
 
-    // The arguments are the lines of the Start URLs box, with the Start button's rules.
+    // The arguments are the lines of the Start URLs box, with the Start button's rules. A
+    // journal may hold them instead; whether it does is known once it is opened.
     const QString text = startLines.join(QLatin1String("\r\n"));
     const StartText start = CheckStartText(text);
-    if (start.empty())
-        throw UsageError(start.warning);
-    parsed.inputs.startLines = SplitLines(start.prefix + text);
+    if (start.empty()) {
+        if (parsed.journalPath.isEmpty())
+            throw UsageError(start.warning);
+    } else {
+        parsed.inputs.startLines = SplitLines(start.prefix + text);
+        parsed.crawlOptionsGiven.append(QStringLiteral("the start URLs"));
+    }
     CheckOutputs(parsed);
     StartSession(parsed.options, parsed.inputs.startLines);
     return parsed;
@@ -224,6 +255,10 @@ QString CrawlUsage() {
         "                               For each list FILE, \"-\" is standard output (for one\n"
         "                               of them at most); a named pipe or a device is written\n"
         "                               in place, a file replaced once complete.\n"
+        "  --journal FILE               keep the crawl in FILE as it goes; when FILE holds an\n"
+        "                               unfinished crawl (stopped, or its process killed),\n"
+        "                               continue that one with its own options and start\n"
+        "                               URLs instead of those given\n"
         "  --download DIR               then download every file found into DIR\n"
         "  --min-size BYTES             with --download: Minimum Filesize (default: 1024)\n"
         "  --send-referer               with --download: send the page each file was found\n"
@@ -234,10 +269,10 @@ QString CrawlUsage() {
         "  -h, --help                   show this help\n"
         "\n"
         "Exit status: 0 done; 1 the run ended through an error (an invalid ignore mask) or a\n"
-        "list could not be written; 2 a bad command line (an unusable --download folder or\n"
-        "list file included); 3 a start address was not loaded in full, or some downloads\n"
-        "failed; 4 no page yielded any text; 130 interrupted (Ctrl-C), 143 terminated\n"
-        "(SIGTERM), after writing what was found.\n")
+        "list or the journal could not be written; 2 a bad command line (an unusable\n"
+        "--download folder, list file or journal included); 3 a start address was not\n"
+        "loaded in full, or some downloads failed; 4 no page yielded any text; 130\n"
+        "interrupted (Ctrl-C), 143 terminated (SIGTERM), after writing what was found.\n")
         .arg(RequestOptionsUsage());
 }
 
@@ -257,10 +292,72 @@ int RunCrawlCommand(const QStringList &arguments) {
 
     CrawlState state;
     state.crawlOptions = parsed.options;
+    std::optional<CrawlJournalFile> journalFile;
+    std::unique_ptr<JournalStore> journalStore;
+    if (!parsed.journalPath.isEmpty()) {
+        try {
+            journalFile.emplace(parsed.journalPath);
+            if (!journalFile->unfinished() && parsed.inputs.startLines.isEmpty())
+                throw UsageError(
+                    journalFile->replacesFinished()
+                        ? QStringLiteral("The journal \"%1\" holds a crawl that has ended: "
+                                         "give start URLs for a new one.")
+                              .arg(parsed.journalPath)
+                        : QStringLiteral("Please enter Start URL!"));
+            journalStore = journalFile->takeStore();
+        } catch (const UsageError &error) {
+            PrintError(error.message() + QLatin1Char('\n'));
+            return 2;
+        }
+        if (const std::optional<CrawlRecord> &record = journalFile->unfinished()) {
+            // The journal keeps no request options (cookies, credentials, proxy, pace): this
+            // command line's hold for the continued crawl.
+            const CrawlOptions given = state.crawlOptions;
+            record->restoreInto(state);
+            KeepRequestOptions(given, state.crawlOptions);
+            // The window's live choices are the stored ones too.
+            parsed.inputs.scope = state.run.scope;
+            parsed.inputs.fileLimit = state.run.fileLimit;
+            parsed.inputs.recursive = state.run.recursive;
+            parsed.inputs.fileExtensions = state.crawlOptions.FileExtensions;
+            parsed.inputs.ignoreUrlsText = state.run.ignoreUrlsText;
+            parsed.inputs.startLines = state.run.startLines;
+            PrintError(
+                QStringLiteral("Continuing the %1 crawl of %2 from \"%3\" (%4 URLs, %5 files).\n")
+                    .arg(state.run.end == CrawlEnd::Stopped ? QStringLiteral("stopped")
+                                                            : QStringLiteral("interrupted"),
+                         FirstStartLine(state.run.startLines), parsed.journalPath)
+                    .arg(state.urlList.size())
+                    .arg(state.fileList.size()));
+            if (!parsed.crawlOptionsGiven.isEmpty())
+                PrintError(QStringLiteral("Ignored in favour of the journal's own: %1.\n")
+                               .arg(parsed.crawlOptionsGiven.join(QLatin1String(", "))));
+        } else if (journalFile->replacesFinished()) {
+            PrintError(QStringLiteral("The journal \"%1\" holds a crawl that has ended; a new "
+                                      "crawl replaces it.\n")
+                           .arg(parsed.journalPath));
+        }
+    }
+
     const CookieJarAtEnd cookieJar(state.crawlOptions);
     ProgressLine progress(parsed.quiet);
-    ConsoleCrawlHost host(parsed.inputs, progress, parsed.quiet);
+    ConsoleCrawlHost consoleHost(parsed.inputs, progress, parsed.quiet);
     StopOnInterrupt(state.stopRequested);
+
+    // The journal is written by a thread of its own; the crawl thread only hands it what
+    // changed. Should it fail, the crawl goes on without it.
+    std::optional<CrawlRecorder> recorder;
+    std::optional<JournalingCrawlHost> journalingHost;
+    bool journalFailed = false;
+    if (journalFile) {
+        recorder.emplace(std::move(journalStore), state, journalFile->unfinished().has_value());
+        recorder->setOnFailure([&](const QString &message) {
+            journalFailed = true;
+            PrintError(message + QStringLiteral(" The crawl goes on without its journal.\n"));
+        });
+        journalingHost.emplace(consoleHost, state, *recorder);
+    }
+    CrawlHost &host = journalingHost ? static_cast<CrawlHost &>(*journalingHost) : consoleHost;
 
     // The distinct decisions and every offer's, each to its own file or standard output.
     std::optional<ListFileWriter> decisionFiles[2];
@@ -268,7 +365,7 @@ int RunCrawlCommand(const QStringList &arguments) {
     for (int everyOffer = 0; everyOffer < 2; ++everyOffer) {
         std::optional<ListFileWriter> &file = decisionFiles[everyOffer];
         if (IsStandardStream(decisionPaths[everyOffer])) {
-            host.setDecisionOutput(
+            consoleHost.setDecisionOutput(
                 [](const QString &lines) { PrintText(lines, QStringLiteral("the decisions")); },
                 everyOffer);
         } else if (!decisionPaths[everyOffer].isEmpty()) {
@@ -278,17 +375,20 @@ int RunCrawlCommand(const QStringList &arguments) {
                 PrintError(error.message() + QLatin1Char('\n'));
                 return 2;
             }
-            host.setDecisionOutput([&file](const QString &lines) { file->write(lines.toUtf8()); },
-                                   everyOffer);
+            consoleHost.setDecisionOutput(
+                [&file](const QString &lines) { file->write(lines.toUtf8()); }, everyOffer);
         }
     }
 
     TCollector collector(state, host);
     collector.setRecordDecisions(!parsed.decisionsPath.isEmpty() ||
                                  !parsed.allDecisionsPath.isEmpty());
+    collector.setContinuing(journalFile && journalFile->unfinished().has_value());
     collector.start();
     collector.wait();
-    host.writeDecisions();
+    if (recorder)
+        recorder->flush(); // how the crawl ended is on disk before anything else is done
+    consoleHost.writeDecisions();
 
     int exitCode = 0;
     if (!collector.failureMessage().isEmpty()) {
@@ -315,7 +415,7 @@ int RunCrawlCommand(const QStringList &arguments) {
     written =
         WriteList(parsed.fileListPath, state.fileList.urls(), QStringLiteral("the File List")) &&
         written;
-    if (!written)
+    if (!written || journalFailed)
         exitCode = kRunFailedExitCode;
 
     // The file limit stops the crawl too, and then the download goes ahead like Download would;
@@ -324,14 +424,15 @@ int RunCrawlCommand(const QStringList &arguments) {
         PrintError(QStringLiteral("Stopped.\n"));
         return InterruptedExitCode();
     }
-    if (exitCode == 0 && host.pagesLoaded() == 0) {
+    // Counted over the whole crawl, the part before a pause included.
+    if (exitCode == 0 && state.run.pagesLoaded == 0) {
         PrintError(QStringLiteral("No page could be loaded.\n"));
         return kNothingLoadedExitCode;
     }
-    if (host.startPagesFailed() > 0) {
+    if (state.run.startPagesFailed > 0) {
         PrintError(QStringLiteral("Start addresses not loaded in full: %1 of %2.\n")
-                       .arg(host.startPagesFailed())
-                       .arg(host.startPages()));
+                       .arg(state.run.startPagesFailed)
+                       .arg(qMax(state.run.startEntries, qsizetype(0))));
         if (exitCode == 0)
             exitCode = kSomeFailedExitCode;
     }

@@ -31,7 +31,7 @@ if grep -E 'test|/build/' "$work/contents"; then fail "test or build files in th
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for needed in libqt6widgets6 libqt6svg6 libcurl4 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6svg6 libcurl4 libsqlite3-0 qt6-qpa-plugins; do
   grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = pellucor ] || fail "package name"

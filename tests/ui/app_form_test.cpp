@@ -1,6 +1,6 @@
-#include "ui_test_support.h"
 #include "core/app/app_identity.h"
 #include "core/probe/file_probe.h"
+#include "core/text/format_count.h"
 #include "modal_answerer.h"
 #include "scripted_file_chooser.h"
 #include "support/fixture_site.h"
@@ -10,7 +10,6 @@
 #include "ui/main/app_form.h"
 #include "ui/main/decisions_panel.h"
 #include "ui/main/digits_edit.h"
-#include "core/text/format_count.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
 #include "ui/main/spin_edit.h"
@@ -36,18 +35,20 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <httplib.h>
+#include <sys/stat.h>
 
 using namespace pellucor;
 using namespace pellucor::test;
@@ -490,6 +491,33 @@ TEST_F(AppFormTest, SaveThenLoadGivesTheSameText) {
     EXPECT_TRUE(settingsText().contains(QStringLiteral("StartURL=http://caf\u00C3\u00A9.test/")));
 }
 
+TEST_F(AppFormTest, LoadReplacesTheBoxAsOneChangeWithTheCursorAtTheStart) {
+    form->Memo1->setPlainText(QStringLiteral("http://old.test/"));
+    form->Memo1->moveCursor(QTextCursor::End);
+    form->Memo1->insertPlainText(QStringLiteral("typed"));
+    ASSERT_TRUE(form->Memo1->document()->isUndoAvailable());
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // CR LF, a lone LF and a lone CR each end one line.
+    file.write("http://a.test/\r\nhttp://b.test/\nhttp://caf\xC3\xA9.test/\rhttp://d.test/");
+    file.close();
+    ScriptedFileChooser &chooser = useScriptedChooser();
+    chooser.textFiles = {{path, TextFileDialog::Encoding::Utf8}};
+    QSignalSpy changes(form->Memo1, &QPlainTextEdit::textChanged);
+    form->Load1->trigger();
+    EXPECT_EQ(changes.size(), 1); // one write of the settings file, however long the list
+    EXPECT_EQ(
+        form->Memo1->toPlainText(),
+        QStringLiteral("http://a.test/\nhttp://b.test/\nhttp://caf\u00E9.test/\nhttp://d.test/"));
+    EXPECT_EQ(form->Memo1->document()->blockCount(), 4);
+    EXPECT_EQ(form->Memo1->textCursor().position(), 0);
+    EXPECT_FALSE(form->Memo1->document()->isUndoAvailable()); // the old text is not brought back
+    EXPECT_TRUE(settingsText().contains(
+        QStringLiteral("StartURL=http://a.test/#13#10http://b.test/#13#10http://caf\u00E9.test/"
+                       "#13#10http://d.test/\n")));
+}
+
 TEST_F(AppFormTest, CheckCommandsOnThreeEntries) {
     fillFileList({QStringLiteral("http://a.test/1.pdf"), QStringLiteral("http://a.test/2.pdf"),
                   QStringLiteral("http://a.test/3.pdf")},
@@ -883,8 +911,8 @@ TEST_F(AppFormTest, CheckSizesFillsSizeAndTypeAndTheCheckedTotal) {
     EXPECT_EQ(cell(3, 1), HumanSize(1000));
     EXPECT_EQ(server.hits(QStringLiteral("/unchecked.pdf")), 0);
     // The same words as the command line's probe: a file that failed could not be asked.
-    EXPECT_EQ(panel(2), QStringLiteral("Checked: %1 in 2 files, 1 could not be asked")
-                            .arg(HumanSize(4000)));
+    EXPECT_EQ(panel(2),
+              QStringLiteral("Checked: %1 in 2 files, 1 could not be asked").arg(HumanSize(4000)));
     form->fileListModel()->setChecked(1, false);
     form->fileListModel()->setChecked(2, true); // checked after the sizes were asked
     EXPECT_EQ(panel(2),

@@ -12,7 +12,7 @@ namespace pellucor::test {
 class ScriptedFileChooser : public FileChooser {
 public:
     QList<TextFile> textFiles; // for Load... and Save...
-    QStringList names;         // for the exports and the folder
+    QStringList names;         // for the exports, the folder and the crawl files
     QStringList previousNames; // what each export proposed
 
     std::optional<TextFile> openStartUrls(QWidget *) override { return nextText(); }
@@ -22,6 +22,8 @@ public:
         return nextName();
     }
     QString downloadFolder(QWidget *, const QString &) override { return nextName(); }
+    QString openCrawl(QWidget *) override { return nextName(); }
+    QString saveCrawl(QWidget *) override { return nextName(); }
 
 private:
     std::optional<TextFile> nextText() {

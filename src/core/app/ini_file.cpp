@@ -3,11 +3,11 @@
 #include "core/error.h"
 #include "core/text/ascii.h"
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,6 +21,7 @@ namespace {
 // The file as it is on disk: its lines as bytes, each without its "\n", so that lines the
 // program does not own go back exactly as they came, whatever bytes they hold.
 struct RawFile {
+    QByteArray data; // the whole file; the lines read from it point into it
     QByteArray bom;
     QList<QByteArray> lines;
     QByteArray lineEnd = "\n"; // how the file ends its lines; new lines follow it
@@ -45,79 +46,72 @@ std::optional<RawFile> ReadRaw(const QString &path) {
         ::close(fd);
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
+    raw.data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
+    QByteArrayView bytes = raw.data;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        raw.bom = bytes.left(3);
-        bytes.remove(0, 3);
+        raw.bom = bytes.first(3).toByteArray();
+        bytes = bytes.sliced(3);
     }
-    if (bytes.isEmpty())
-        return raw;
-    raw.lines = bytes.split('\n');
-    if (raw.lines.constLast().isEmpty())
-        raw.lines.removeLast(); // the end of the last line, not an empty line
+    // Each line is a view into the data, not a copy: a value may hold many megabytes.
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        const QByteArrayView line = end < 0 ? bytes : bytes.first(end);
+        raw.lines.append(QByteArray::fromRawData(line.data(), line.size()));
+        bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+    }
     if (!raw.lines.isEmpty() && raw.lines.constFirst().endsWith('\r'))
         raw.lineEnd = "\r\n";
     return raw;
 }
 
-// A line as text, without a CR before its end.
-QString TextOf(const QByteArray &raw) {
-    return QString::fromUtf8(raw.endsWith('\r') ? raw.chopped(1) : raw);
+// A value on one line: each CR LF, CR or LF becomes one blank. Both are ASCII, so the UTF-8
+// bytes can be searched and changed directly.
+QByteArray OneLine(QByteArray value) {
+    if (!value.contains('\r') && !value.contains('\n'))
+        return value; // the usual case, and a value of many megabytes is not copied
+    value.replace("\r\n", " ");
+    value.replace('\r', ' ');
+    value.replace('\n', ' ');
+    return value;
 }
 
-// The lines of the file as text. Nothing when the file exists but cannot be read.
-std::optional<QStringList> ReadLines(const QString &path) {
-    const std::optional<RawFile> raw = ReadRaw(path);
-    if (!raw)
-        return std::nullopt;
-    QStringList lines;
-    lines.reserve(raw->lines.size());
-    for (const QByteArray &line : raw->lines)
-        lines.append(TextOf(line));
-    return lines;
+bool IsBlankByte(char c) {
+    return c == ' ' || c == '\t';
 }
 
-bool IsBlank(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+QByteArrayView TrimBlanks(QByteArrayView bytes) {
+    while (!bytes.isEmpty() && IsBlankByte(bytes.front()))
+        bytes = bytes.sliced(1);
+    while (!bytes.isEmpty() && IsBlankByte(bytes.back()))
+        bytes.chop(1);
+    return bytes;
 }
 
-QString TrimBlanks(const QString &text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && IsBlank(text.at(first)))
-        ++first;
-    while (last > first && IsBlank(text.at(last - 1)))
-        --last;
-    return text.mid(first, last - first);
-}
+// What a write needs to know of a line of the file, taken from its bytes without decoding the
+// whole line: a value may hold many megabytes, and the markers, blanks and "=" are ASCII.
+struct LineInfo {
+    std::optional<QString> section; // lower-cased, for a header line
+    std::optional<QString> key;     // lower-cased, for a key=value line
+    bool blank = false;
+};
 
-// The section a header line opens, lower-cased; nothing for other lines.
-std::optional<QString> SectionOf(const QString &line) {
-    const QString trimmed = TrimBlanks(line);
-    if (!trimmed.startsWith(QLatin1Char('[')))
-        return std::nullopt;
-    const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
-    if (close < 0)
-        return std::nullopt;
-    return AsciiLower(TrimBlanks(trimmed.mid(1, close - 1)));
-}
-
-// The key of a key=value line, lower-cased; nothing for other lines.
-std::optional<QString> KeyOf(const QString &line) {
-    const qsizetype equals = line.indexOf(QLatin1Char('='));
-    if (equals < 0)
-        return std::nullopt;
-    return AsciiLower(TrimBlanks(line.left(equals)));
-}
-
-QString OneLine(const QString &value) {
-    QString result = value;
-    result.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    result.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    result.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return result;
+LineInfo Inspect(QByteArrayView line) {
+    if (line.endsWith('\r'))
+        line.chop(1);
+    LineInfo info;
+    const QByteArrayView trimmed = TrimBlanks(line);
+    info.blank = trimmed.isEmpty();
+    if (trimmed.startsWith('[')) {
+        if (const qsizetype close = trimmed.indexOf(']'); close >= 0) {
+            info.section = AsciiLower(QString::fromUtf8(TrimBlanks(trimmed.sliced(1, close - 1))));
+            return info;
+        }
+    }
+    if (const qsizetype equals = line.indexOf('='); equals >= 0)
+        info.key = AsciiLower(QString::fromUtf8(TrimBlanks(line.first(equals))));
+    return info;
 }
 
 [[noreturn]] void ThrowUnableToWrite(const QString &path) {
@@ -131,90 +125,105 @@ IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
 QHash<QString, QString> IniFile::readSection(const QString &section) const {
     QHash<QString, QString> values;
-    const std::optional<QStringList> lines = ReadLines(m_path);
-    if (!lines)
+    const std::optional<RawFile> raw = ReadRaw(m_path);
+    if (!raw)
         return values;
     const QString wanted = AsciiLower(section);
     bool inSection = false;
-    for (const QString &line : *lines) {
-        if (const std::optional<QString> name = SectionOf(line)) {
-            inSection = *name == wanted;
+    for (QByteArrayView line : raw->lines) {
+        const LineInfo info = Inspect(line);
+        if (info.section) {
+            inSection = *info.section == wanted;
             continue;
         }
-        if (!inSection)
+        if (!inSection || !info.key || values.contains(*info.key))
             continue;
-        if (const std::optional<QString> key = KeyOf(line); key && !values.contains(*key))
-            values.insert(*key, line.mid(line.indexOf(QLatin1Char('=')) + 1));
+        if (line.endsWith('\r'))
+            line.chop(1);
+        values.insert(*info.key, QString::fromUtf8(line.sliced(line.indexOf('=') + 1)));
     }
     return values;
 }
 
 void IniFile::write(const QString &section, const Values &values) const {
+    EncodedValues encoded;
+    encoded.reserve(values.size());
+    for (const auto &[key, value] : values)
+        encoded.append({key, value.toUtf8()});
+    write(section, encoded);
+}
+
+void IniFile::write(const QString &section, const EncodedValues &values) const {
     // Without the old contents the other keys would be lost: refuse rather than write over them.
     std::optional<RawFile> read = ReadRaw(m_path);
     if (!read)
         ThrowUnableToWrite(m_path);
-    QList<QByteArray> &lines = read->lines;
     const QByteArray &lineEnd = read->lineEnd;
-    QList<QString> text; // the same lines as text, for finding sections and keys
-    text.reserve(lines.size());
-    for (const QByteArray &line : lines)
-        text.append(TextOf(line));
-    auto put = [&](qsizetype at, const QString &line, bool replace) {
-        QByteArray bytes = line.toUtf8();
+    // Each line as the pieces it is written from: a line of a value of many megabytes is its
+    // key and "=", then the value itself, never joined into one more copy.
+    QList<QByteArrayList> lines;
+    QList<LineInfo> infos; // what each line is, for finding sections and keys
+    lines.reserve(read->lines.size());
+    infos.reserve(read->lines.size());
+    for (const QByteArray &line : std::as_const(read->lines)) {
+        lines.append({line});
+        infos.append(Inspect(line));
+    }
+    // The first piece shows what the line is: a header, or a key with its "=".
+    auto put = [&](qsizetype at, QByteArrayList pieces, bool replace) {
+        LineInfo info = Inspect(pieces.constFirst());
         if (lineEnd == "\r\n")
-            bytes += '\r';
+            pieces.append(QByteArrayLiteral("\r"));
         if (replace) {
-            lines[at] = bytes;
-            text[at] = line;
+            lines[at] = std::move(pieces);
+            infos[at] = std::move(info);
         } else {
-            lines.insert(at, bytes);
-            text.insert(at, line);
+            lines.insert(at, std::move(pieces));
+            infos.insert(at, std::move(info));
         }
     };
 
     const QString wanted = AsciiLower(section);
     qsizetype header = -1;
-    for (qsizetype i = 0; i < text.size() && header < 0; ++i) {
-        if (SectionOf(text.at(i)) == wanted)
+    for (qsizetype i = 0; i < infos.size() && header < 0; ++i) {
+        if (infos.at(i).section == wanted)
             header = i;
     }
     if (header < 0) {
-        if (!text.isEmpty() && !TrimBlanks(text.constLast()).isEmpty())
-            put(text.size(), QString(), false);
-        put(text.size(), QLatin1Char('[') + section + QLatin1Char(']'), false);
-        header = text.size() - 1;
+        if (!infos.isEmpty() && !infos.constLast().blank)
+            put(infos.size(), {QByteArray()}, false);
+        put(infos.size(), {'[' + section.toUtf8() + ']'}, false);
+        header = infos.size() - 1;
     }
 
     for (const auto &[key, value] : values) {
-        const QString line = key + QLatin1Char('=') + OneLine(value);
         const QString lowerKey = AsciiLower(key);
         qsizetype end = header + 1;  // first line after the section
         qsizetype lastUsed = header; // last non-blank line of the section
         qsizetype existing = -1;
-        for (; end < text.size() && !SectionOf(text.at(end)); ++end) {
-            if (!TrimBlanks(text.at(end)).isEmpty())
+        for (; end < infos.size() && !infos.at(end).section; ++end) {
+            if (!infos.at(end).blank)
                 lastUsed = end;
-            if (existing < 0 && KeyOf(text.at(end)) == lowerKey)
+            if (existing < 0 && infos.at(end).key == lowerKey)
                 existing = end;
         }
-        if (existing >= 0)
-            put(existing, line, true);
-        else
-            put(lastUsed + 1, line, false);
+        put(existing >= 0 ? existing : lastUsed + 1, {key.toUtf8() + '=', OneLine(value)},
+            existing >= 0);
     }
 
-    QByteArray bytes = read->bom;
-    for (const QByteArray &line : std::as_const(lines)) {
-        bytes += line;
-        bytes += '\n';
-    }
     // ReadRaw has just found a regular file or none at all, so QSaveFile, which would follow a
     // link, writes a new file beside it and renames it over the path. The program keeps its
     // INI files in folders that only this user can write (ChooseAppDataFolder), so no one else
-    // can put a link there in between.
+    // can put a link there in between. The pieces go out one by one rather than joined first,
+    // which would copy a value of many megabytes once more.
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    bool written = file.open(QIODevice::WriteOnly) && file.write(read->bom) == read->bom.size();
+    for (const QByteArrayList &line : std::as_const(lines)) {
+        for (const QByteArray &piece : line)
+            written = written && file.write(piece) == piece.size();
+        written = written && file.write("\n", 1) == 1;
+    }
+    if (!written || !file.commit())
         ThrowUnableToWrite(m_path);
 }
 

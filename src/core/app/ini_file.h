@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -21,7 +22,8 @@ namespace pellucor {
 // through and never replaced.
 class IniFile {
 public:
-    using Values = QList<QPair<QString, QString>>; // key, value, in writing order
+    using Values = QList<QPair<QString, QString>>;           // key, value, in writing order
+    using EncodedValues = QList<QPair<QString, QByteArray>>; // key, value as UTF-8
 
     explicit IniFile(QString path);
 
@@ -36,6 +38,9 @@ public:
     // one line: each CR LF, CR or LF becomes one blank. Raises Error
     // "Unable to write to <path>" when the file cannot be read back or replaced.
     void write(const QString &section, const Values &values) const;
+    // The same with values already in UTF-8, so that a value of many megabytes is neither
+    // converted nor copied again.
+    void write(const QString &section, const EncodedValues &values) const;
 
 private:
     QString m_path;

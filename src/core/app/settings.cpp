@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <climits>
@@ -25,10 +26,35 @@ QString OnOff(bool checked) {
     return checked ? QStringLiteral("ON") : QStringLiteral("OFF");
 }
 
-// A multi-line box's text on one line: every line break becomes "#13#10", which reads back as
-// CR LF. A lone CR or LF (a text edit joins lines with LF) is a line break as well.
-QString EncodeMultiLine(const QString &text) {
-    return ReplaceEach(ReplaceEach(EncodeLineBreaks(text), u"\r", u"#13#10"), u"\n", u"#13#10");
+// A multi-line box's text on one line, in UTF-8: every line break becomes "#13#10", which
+// reads back as CR LF. A CR LF, a lone CR and a lone LF (a text edit joins lines with LF) are
+// each one line break. Encoded in one pass straight into the bytes the file takes, since the
+// Start URLs box may hold a million lines.
+QByteArray EncodeMultiLine(QStringView text) {
+    static constexpr QByteArrayView kBreak = "#13#10";
+    qsizetype breaks = 0;
+    for (const QChar c : text)
+        breaks += c == u'\r' || c == u'\n';
+    // Stateless: a lone surrogate just before a break is written out before the "#13#10", not
+    // held back until after it.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray result(encoder.requiredSpace(text.size()) + breaks * kBreak.size(),
+                      Qt::Uninitialized);
+    char *out = result.data();
+    qsizetype done = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        out = encoder.appendToBuffer(out, text.sliced(done, at - done));
+        out = std::copy(kBreak.begin(), kBreak.end(), out);
+        if (c == u'\r' && at + 1 < text.size() && text.at(at + 1) == u'\n')
+            ++at;
+        done = at + 1;
+    }
+    out = encoder.appendToBuffer(out, text.sliced(done));
+    result.truncate(out - result.constData());
+    return result;
 }
 
 int HexDigit(QChar c) {
@@ -164,7 +190,8 @@ void Settings::writeStartUpValues(const AppOptions &loaded) const {
 }
 
 void Settings::writeStartUrl(const QString &text) const {
-    write(QStringLiteral("StartURL"), EncodeMultiLine(text));
+    m_file.write(kSection,
+                 IniFile::EncodedValues{{QStringLiteral("StartURL"), EncodeMultiLine(text)}});
 }
 
 void Settings::writeShowOptions(bool checked) const {
@@ -203,7 +230,8 @@ void Settings::writeIgnoreExtensions(const QString &text) const {
 }
 
 void Settings::writeIgnoreUrls(const QString &text) const {
-    write(QStringLiteral("IgnoreURLs"), EncodeMultiLine(text));
+    m_file.write(kSection,
+                 IniFile::EncodedValues{{QStringLiteral("IgnoreURLs"), EncodeMultiLine(text)}});
 }
 
 void Settings::writeDownloadDirectory(const QString &text) const {

@@ -33,6 +33,7 @@ public:
     // "DownloadDirectory". So a first start leaves the default download folder in the file.
     void writeStartUpValues(const AppOptions &loaded) const;
 
+    // Any line break of a box (CR LF, CR or LF) is stored as "#13#10".
     void writeStartUrl(const QString &text) const;
     void writeShowOptions(bool checked) const;
     void writeScope(ScopeMode scope) const;

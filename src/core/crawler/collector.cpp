@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -69,7 +70,7 @@ QByteArray PackList(const QStringList &list) {
     // saves. Larger lists are compressed at zlib's fastest level (this runs for every page).
     if (bytes.size() < kPackRawBelow)
         return QByteArray(1, 'r') + bytes;
-    return QByteArray(1, 'z') + qCompress(bytes, 1);
+    return DeflatedFast(bytes, 'z');
 }
 
 QStringList UnpackList(const QByteArray &packed) {
@@ -90,43 +91,57 @@ QStringList UnpackList(const QByteArray &packed) {
 // exactly as it would once appended: should the scope refuse it, it refuses the copy as well,
 // since both are judged in the same step against the same reference. So the copy's decision is
 // the one it would have had on its own: a duplicate if the first was taken, else the first's.
-class TCollector::AdmissionBatch {
+//
+// A batch of a page's links also keeps the page's position up to date: how many of its offers
+// are decided, up to the first that found the run stopping, so a continued crawl takes up the
+// rest and nothing else.
+class CrawlCollector::AdmissionBatch {
 public:
-    explicit AdmissionBatch(TCollector &collector)
-        : m_collector(collector), m_record(collector.m_recordDecisions) {}
+    // pageOffers: the offers are a page's links, whose progress CrawlRun::offersDone keeps.
+    AdmissionBatch(CrawlCollector &collector, bool pageOffers)
+        : m_collector(collector), m_record(collector.m_recordDecisions), m_pageOffers(pageOffers) {}
     ~AdmissionBatch() = default;
 
     bool holds(const QString &url) const { return m_waiting.contains(url); }
     bool recording() const { return m_record; }
 
-    void add(const QString &url, const QString &reference, const CrawlDecision &decision) {
-        m_links.append({url, reference, m_decisions.size()});
+    void add(const QString &url, const QString &reference, const CrawlDecision &decision,
+             qsizetype offer) {
+        m_links.append({url, reference, m_decisions.size(), offer});
         m_waiting.insert(url, m_decisions.size());
+        m_decidedEnd = offer + 1;
         if (m_record)
             m_decisions.append(decision); // its verdict is given in flush()
         if (m_links.size() + m_decisions.size() >= kAdmissionStep)
             flush();
     }
-    // A refusal decided on the crawl thread, kept in its place among the offers.
-    void refuse(const CrawlDecision &decision) {
+    // A refusal decided on the crawl thread, kept in its place among the offers; offer is -1
+    // for one that found the run stopping, which leaves it undecided.
+    void refuse(const CrawlDecision &decision, qsizetype offer) {
         m_decisions.append(decision);
+        if (offer >= 0)
+            m_decidedEnd = offer + 1;
         if (m_decisions.size() >= kAdmissionStep)
             flush();
     }
+    // Every offer before end is decided on the crawl thread.
+    void decidedUpTo(qsizetype end) { m_decidedEnd = end; }
     // A copy of a link that waits here: its verdict follows the first's in flush().
-    void refuseCopy(const CrawlDecision &decision) {
+    void refuseCopy(const CrawlDecision &decision, qsizetype offer) {
         m_copies.append({m_decisions.size(), m_waiting.value(decision.resolved)});
-        refuse(decision);
+        refuse(decision, offer);
     }
 
     void flush() {
         if (m_links.isEmpty() && m_decisions.isEmpty())
             return;
-        TCollector &c = m_collector;
+        CrawlCollector &c = m_collector;
         c.m_host.onMainThread([&] {
             const qsizetype before = c.m_state.urlList.size();
             const ScopeMode scope = c.m_host.scopeMode();
             c.noteScope(scope);
+            c.m_state.run.scope = scope;
+            qsizetype decided = m_decidedEnd;
             // The links of one page share their reference: its key is made once.
             const QString *keyOf = nullptr;
             QString referenceKey;
@@ -134,6 +149,7 @@ public:
             for (const Waiting &link : std::as_const(m_links)) {
                 CrawlDecision *decision = m_record ? &m_decisions[link.decision] : nullptr;
                 if (c.m_state.stopRequested.isSet()) {
+                    decided = std::min(decided, link.offer);
                     if (decision)
                         decision->kind = DecisionKind::Stopped;
                     continue;
@@ -156,9 +172,14 @@ public:
                     }
                     continue;
                 }
-                c.m_state.urlList.append(link.url);
-                c.noteAdmitted(link.url);
+                // Built by appending, the address has room to grow; the list keeps it for the
+                // whole run, at its size.
+                QString url = link.url;
+                url.squeeze();
+                c.m_state.urlList.append(url);
             }
+            if (m_pageOffers)
+                c.m_state.run.offersDone = decided;
             if (c.m_state.urlList.size() != before)
                 c.m_host.urlListGrew(c.m_state.urlList.size());
             for (const auto &[copy, first] : std::as_const(m_copies)) {
@@ -181,40 +202,51 @@ private:
         QString url;
         QString reference;  // the scope reference it is judged by
         qsizetype decision; // its place in m_decisions when recording
+        qsizetype offer;    // its index among the offers
     };
-    TCollector &m_collector;
+    CrawlCollector &m_collector;
     bool m_record;
+    bool m_pageOffers;
+    qsizetype m_decidedEnd = 0;
     QList<Waiting> m_links;
     QHash<QString, qsizetype> m_waiting;             // each waiting link's place in m_decisions
     QList<std::pair<qsizetype, qsizetype>> m_copies; // (copy, first) places in m_decisions
     QList<CrawlDecision> m_decisions; // every offer's, in offer order, when recording
 };
 
-TCollector::TCollector(CrawlState &state, CrawlHost &host, QObject *parent)
+CrawlCollector::CrawlCollector(CrawlState &state, CrawlHost &host, QObject *parent)
     : QThread(parent), m_state(state), m_host(host) {}
 
-TCollector::~TCollector() = default;
+CrawlCollector::~CrawlCollector() = default;
 
-template <typename T, typename Read> T TCollector::readFromHost(Read read) {
-    T value{};
-    m_host.onMainThread([&] { value = read(); });
-    return value;
-}
-
-void TCollector::run() {
+void CrawlCollector::run() {
     m_failure = FailureMessageOf([this] { CollectNow(); });
     // The normal end step did not run: bring the window back to idle all the same.
     if (!m_failure.isEmpty())
-        m_host.onMainThread([this] { m_host.endOfRun(); });
+        m_host.onMainThread([this] {
+            m_state.run.end = CrawlEnd::Failed;
+            m_host.endOfRun();
+        });
 }
 
-void TCollector::CollectNow() {
-    const bool recursive = readFromHost<bool>([this] { return m_host.recursive(); });
-    m_state.crawlOptions.FileExtensions =
-        readFromHost<QString>([this] { return m_host.fileExtensions(); });
+void CrawlCollector::CollectNow() {
+    CrawlRun &run = m_state.run; // changed only inside main-thread steps
+    if (!m_continuing) {
+        m_host.onMainThread([&] {
+            CrawlRun fresh;
+            fresh.recursive = m_host.recursive();
+            m_state.crawlOptions.FileExtensions = m_host.fileExtensions();
+            fresh.ignoreUrlsText = m_host.ignoreUrlsText();
+            const int lines = m_host.startLineCount();
+            for (int i = 0; i < lines; ++i)
+                fresh.startLines.append(m_host.startLine(i));
+            fresh.fileLimit = m_host.fileLimit();
+            run = fresh;
+        });
+    }
+    const bool recursive = run.recursive;
     // One mask per line; an empty inner line is a mask too, which matches only empty text.
-    IgnoreURLS = IgnoreMasks(
-        SplitLines(TrimControl(readFromHost<QString>([this] { return m_host.ignoreUrlsText(); }))));
+    IgnoreURLS = IgnoreMasks(SplitLines(TrimControl(run.ignoreUrlsText)));
 
     const CrawlOptions &options = m_state.crawlOptions;
     m_ignoredExtensions = ExtensionTokens(options.IgnoreExtensions);
@@ -235,17 +267,35 @@ void TCollector::CollectNow() {
     m_pool = &pool;
     m_documents.clear();
     m_robots.clear();
-    m_unvisitedEntries.clear();
     m_prefetched = 0;
-    m_tally = m_recordDecisions
-                  ? readFromHost<DecisionTally *>([this] { return m_host.decisionTally(); })
-                  : nullptr;
+    m_tally = nullptr;
+    if (m_recordDecisions)
+        m_host.onMainThread([this] { m_tally = m_host.decisionTally(); });
     m_rowSink = nullptr;
 
     try {
-        seedStartLines();
-        for (qsizetype cursor = 0;
-             cursor < m_state.urlList.size() && !m_state.stopRequested.isSet(); ++cursor)
+        qsizetype cursor = 0;
+        if (!m_continuing) {
+            seedStartLines(run.startLines);
+            // From here on the crawl is worth keeping: its start lines are admitted.
+            m_host.onMainThread([&] {
+                if (m_state.stopRequested.isSet())
+                    return;
+                run.begun = true;
+                run.startEntries = m_state.urlList.size();
+                run.cursor = 0;
+                run.filesDone = 0;
+                run.offersDone = 0;
+                run.pageCounted = false;
+            });
+        } else if (run.canContinue()) {
+            resumeLists();
+            cursor = run.cursor;
+            m_resumeInPage = true;
+        } else {
+            cursor = m_state.urlList.size(); // nothing left to do
+        }
+        for (; cursor < m_state.urlList.size() && !m_state.stopRequested.isSet(); ++cursor)
             visit(cursor, recursive);
     } catch (...) {
         m_pool = nullptr;
@@ -254,16 +304,36 @@ void TCollector::CollectNow() {
     m_pool = nullptr;
     m_documents.clear();
 
-    m_host.onMainThread([this] { m_host.endOfRun(); });
+    m_host.onMainThread([&] {
+        // A stop that came after the last page still leaves nothing to do; one that came
+        // earlier leaves the rest for a continued crawl.
+        if (!m_state.stopRequested.isSet() && run.begun) {
+            run.cursor = m_state.urlList.size();
+            run.filesDone = 0;
+            run.offersDone = 0;
+            run.pageCounted = false;
+        }
+        run.end = run.limitReached || !m_state.stopRequested.isSet() ? CrawlEnd::Finished
+                                                                     : CrawlEnd::Stopped;
+        m_host.endOfRun();
+    });
     m_host.onMainThread([this] { m_host.beep(); });
 }
 
-void TCollector::seedStartLines() {
-    AdmissionBatch batch(*this);
+// A continued crawl: the lists are the stored ones.
+void CrawlCollector::resumeLists() {
+    m_host.onMainThread([this] {
+        m_state.run.end = CrawlEnd::Running;
+        m_host.urlListGrew(m_state.urlList.size());
+        m_host.fileListGrew(m_state.fileList.size());
+    });
+}
+
+void CrawlCollector::seedStartLines(const QStringList &lines) {
+    AdmissionBatch batch(*this, false);
     try {
-        for (int i = 0; i < readFromHost<int>([this] { return m_host.startLineCount(); }); ++i) {
-            const QString line =
-                TrimControl(readFromHost<QString>([this, i] { return m_host.startLine(i); }));
+        for (const QString &startLine : lines) {
+            const QString line = TrimControl(startLine);
             if (line.isEmpty())
                 continue;
             MemoSatir = line;
@@ -276,17 +346,13 @@ void TCollector::seedStartLines() {
     batch.flush();
 }
 
-void TCollector::noteScope(ScopeMode scope) {
+void CrawlCollector::noteScope(ScopeMode scope) {
     if (m_visitScope && *m_visitScope != scope)
         m_visitScopeSteady = false;
     m_visitScope = scope;
 }
 
-void TCollector::noteAdmitted(const QString &url) {
-    ++m_unvisitedEntries[DocumentKey(url)];
-}
-
-void TCollector::prefetch() {
+void CrawlCollector::prefetch() {
     if (m_state.stopRequested.isSet())
         return; // the run ends with the page in hand: nothing more is asked for
     while (m_prefetched < m_state.urlList.size() && m_pool->hasRoom()) {
@@ -297,7 +363,7 @@ void TCollector::prefetch() {
     }
 }
 
-TCollector::Document &TCollector::documentFor(const QString &url, bool recursive) {
+CrawlCollector::Document &CrawlCollector::documentFor(const QString &url, bool recursive) {
     const QString key = DocumentKey(url);
     auto found = m_documents.find(key);
     if (found == m_documents.end()) {
@@ -305,8 +371,6 @@ TCollector::Document &TCollector::documentFor(const QString &url, bool recursive
         found = m_documents.insert(key, Document{});
         found->fetch = m_pool->start(key);
     }
-    if (found->packed)
-        unpack(*found);
     if (found->scanned)
         return *found;
 
@@ -343,20 +407,31 @@ TCollector::Document &TCollector::documentFor(const QString &url, bool recursive
     return document;
 }
 
-void TCollector::visit(qsizetype cursor, bool recursive) {
+void CrawlCollector::visit(qsizetype cursor, bool recursive) {
+    const bool resume = std::exchange(m_resumeInPage, false);
     const QString url = m_state.urlList.at(cursor);
     MemoSatir = url;
     const QString status = QStringLiteral("Loading %1... (%2)").arg(url, FormatCount(cursor + 1));
     ScopeMode scopeNow = ScopeMode::DomainNameOnly;
+    CrawlRun &run = m_state.run;
     m_host.onMainThread([&] {
         m_host.setActivity(status);
         scopeNow = m_host.scopeMode();
+        run.scope = scopeNow;
+        if (!resume) {
+            run.cursor = cursor;
+            run.filesDone = 0;
+            run.offersDone = 0;
+            run.pageCounted = false;
+        }
     });
+    // Where a continued crawl paused inside this page.
+    const qsizetype filesFrom = resume ? run.filesDone : 0;
+    const qsizetype offersFrom = resume ? run.offersDone : 0;
     m_prefetched = std::max(m_prefetched, cursor);
     if (m_connections > 1)
         prefetch();
 
-    const QString key = DocumentKey(url);
     Document &document = documentFor(url, recursive);
     // One step for all the window hears about the fetch: each is a round trip to its thread.
     m_host.onMainThread([&] {
@@ -365,6 +440,16 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
         m_host.pageFetched(url, document.error, document.gotText);
         if (document.cut)
             m_host.pageCut(url, m_state.crawlOptions.MaxPageSize);
+        if (!run.pageCounted) { // a page resumed after a pause was counted before it
+            run.pageCounted = true;
+            if (document.error.isEmpty() || document.gotText)
+                ++run.pagesLoaded;
+            if (!document.error.isEmpty()) {
+                ++run.pagesFailed;
+                if (cursor < run.startEntries)
+                    ++run.startPagesFailed;
+            }
+        }
     });
 
     // Another entry of a document already visited ("page.html#part" after "page.html") offers
@@ -379,19 +464,23 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     const bool linksSettled =
         sameResolution && document.visitScopeSteady && document.visitScope == scopeNow;
 
+    // A settled visit reads nothing of the lists: most entries of a document visited before
+    // never unpack them.
+    if (!filesSettled || (recursive && !linksSettled))
+        unpack(document);
     m_visitScope = scopeNow;
     m_visitScopeSteady = true;
     if (!filesSettled) {
         document.fileRows.clear();
         m_rowSink = &document.fileRows;
-        ScanFileLinks(document.rawFileLinks, url);
+        ScanFileLinks(document.rawFileLinks, url, filesFrom);
     } else if (m_tally) {
         replayDecisions(document.fileRows, url);
     }
     if (recursive && !linksSettled) {
         document.linkRows.clear();
         m_rowSink = &document.linkRows;
-        offerPageLinks(document.rawPageLinks, url);
+        offerPageLinks(document.rawPageLinks, url, offersFrom);
     } else if (recursive && m_tally) {
         replayDecisions(document.linkRows, url);
     }
@@ -403,15 +492,12 @@ void TCollector::visit(qsizetype cursor, bool recursive) {
     document.visitScopeSteady = m_visitScopeSteady;
     document.visitFileRemovals = m_state.fileList.removals();
 
-    // Keep a document's lists at hand only while an entry ahead still needs them.
-    auto unvisited = m_unvisitedEntries.find(key);
-    if (unvisited != m_unvisitedEntries.end() && --unvisited.value() <= 0) {
-        m_unvisitedEntries.erase(unvisited);
-        pack(document);
-    }
+    // Between visits a document's lists are kept packed only: the documents with entries
+    // still ahead would otherwise hold the lists of much of the site at once.
+    pack(document);
 }
 
-void TCollector::record(const QList<CrawlDecision> &decisions) {
+void CrawlCollector::record(const QList<CrawlDecision> &decisions) {
     if (!m_tally) {
         m_host.decided(decisions);
         return;
@@ -423,7 +509,7 @@ void TCollector::record(const QList<CrawlDecision> &decisions) {
     }
 }
 
-void TCollector::replayDecisions(QList<qsizetype> &rows, const QString &pageUrl) {
+void CrawlCollector::replayDecisions(QList<qsizetype> &rows, const QString &pageUrl) {
     if (rows.isEmpty() || m_state.stopRequested.isSet())
         return;
     m_host.onMainThread([&] {
@@ -446,31 +532,39 @@ void TCollector::replayDecisions(QList<qsizetype> &rows, const QString &pageUrl)
     });
 }
 
-void TCollector::pack(Document &document) {
+void CrawlCollector::pack(Document &document) {
     if (document.packed || !document.scanned)
         return;
-    document.packedFileLinks = PackList(document.rawFileLinks);
-    document.packedPageLinks = document.rawPageLinks.compressed();
+    // The lists never change once scanned: they are compressed once, and the packed form
+    // stays when they are unpacked for another visit.
+    if (!document.packMade) {
+        document.packedFileLinks = PackList(document.rawFileLinks);
+        document.packedPageLinks = document.rawPageLinks.compressed();
+        document.packMade = true;
+    }
     document.rawFileLinks = QStringList();
     document.rawPageLinks = TextPack();
     document.packed = true;
 }
 
-void TCollector::unpack(Document &document) {
+void CrawlCollector::unpack(Document &document) {
+    if (!document.packed)
+        return;
     document.rawFileLinks = UnpackList(document.packedFileLinks);
     document.rawPageLinks = TextPack::uncompressed(document.packedPageLinks);
-    document.packedFileLinks.clear();
-    document.packedPageLinks.clear();
     document.packed = false;
 }
 
-void TCollector::offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl) {
-    AdmissionBatch batch(*this);
+void CrawlCollector::offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl,
+                                qsizetype from) {
+    AdmissionBatch batch(*this, true);
+    batch.decidedUpTo(from);
     try {
-        for (qsizetype i = 0; i < rawPageLinks.size(); ++i) {
-            if (m_state.stopRequested.isSet())
+        for (qsizetype i = from; i < rawPageLinks.size(); ++i) {
+            if (m_state.stopRequested.isSet() ||
+                !ListeyeEkle(batch, rawPageLinks.at(i).toString(), pageUrl, false, i))
                 break;
-            ListeyeEkle(batch, rawPageLinks.at(i).toString(), pageUrl, false);
+            batch.decidedUpTo(i + 1);
         }
     } catch (...) {
         batch.flush(); // what was admitted before the failing test stays admitted
@@ -479,8 +573,8 @@ void TCollector::offerPageLinks(const TextPack &rawPageLinks, const QString &pag
     batch.flush();
 }
 
-void TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, const QString &pageUrl,
-                             bool isStart) {
+bool CrawlCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, const QString &pageUrl,
+                             bool isStart, qsizetype offer) {
     // The first rule that refuses decides; the rules after it still run as they always have
     // (an invalid mask must surface even for a refused link).
     std::optional<DecisionKind> refusal;
@@ -540,17 +634,19 @@ void TCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, cons
             refusal == DecisionKind::IgnoredExtension ? ResolveLink(link, pageUrl) : link;
         decision.page = pageUrl;
     }
+    const bool stopping = refusal == DecisionKind::Stopped;
     if (refusal) {
         if (batch.recording() && waitingCopy)
-            batch.refuseCopy(decision);
+            batch.refuseCopy(decision, stopping ? -1 : offer);
         else if (batch.recording())
-            batch.refuse(decision);
-        return;
+            batch.refuse(decision, stopping ? -1 : offer);
+        return !stopping;
     }
-    batch.add(link, MemoSatir, decision);
+    batch.add(link, MemoSatir, decision, offer);
+    return true;
 }
 
-std::optional<QString> TCollector::robotsRule(const QString &link) {
+std::optional<QString> CrawlCollector::robotsRule(const QString &link) {
     const QString root = SiteRoot(link);
     if (root.isEmpty())
         return std::nullopt;
@@ -575,26 +671,33 @@ std::optional<QString> TCollector::robotsRule(const QString &link) {
     return found->disallowing(path);
 }
 
-void TCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl) {
+void CrawlCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl,
+                               qsizetype from) {
     const QStringList files = ResolveFileCandidates(rawFileLinks, pageUrl);
     struct Candidate {
         QString url;
         bool masked = false;
         QString mask;
+        qsizetype index = 0; // in files
     };
     QList<Candidate> offered; // the entries tested, in order; only unmasked ones when not recording
     std::exception_ptr maskFailure;
-    for (const QString &file : files) {
-        if (m_state.stopRequested.isSet())
+    qsizetype tested = files.size(); // candidates below this were tested here
+    for (qsizetype i = from; i < files.size(); ++i) {
+        const QString &file = files.at(i);
+        if (m_state.stopRequested.isSet()) {
+            tested = i;
             break;
+        }
         try {
             const qsizetype mask = IgnoreURLS.matchingIndex(file);
             if (mask < 0)
-                offered.append({file, false, QString()});
+                offered.append({file, false, QString(), i});
             else if (m_recordDecisions)
-                offered.append({file, true, IgnoreURLS.mask(mask)});
+                offered.append({file, true, IgnoreURLS.mask(mask), i});
         } catch (...) {
             maskFailure = std::current_exception();
+            tested = i;
             break;
         }
     }
@@ -607,9 +710,12 @@ void TCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &p
                 if (m_recordDecisions)
                     decisions.append({true, kind, detail, file.url, file.url, pageUrl});
             };
+            CrawlRun &run = m_state.run;
+            qsizetype decided = tested;
             for (const Candidate &file : std::as_const(offered)) {
                 if (m_state.stopRequested.isSet()) {
                     // One at a time, the run would have ended before these were tested.
+                    decided = file.index;
                     break;
                 }
                 if (file.masked) {
@@ -626,9 +732,13 @@ void TCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &p
                 }
                 list.append(file.url, true, pageUrl);
                 decide(file, DecisionKind::Admitted, QString());
-                if (list.size() >= m_host.fileLimit())
+                run.fileLimit = m_host.fileLimit();
+                if (list.size() >= run.fileLimit) {
                     m_state.stopRequested.set();
+                    run.limitReached = true;
+                }
             }
+            run.filesDone = decided;
             if (list.size() != before) {
                 m_host.fileListGrew(list.size());
                 m_host.setFilesStatus(

@@ -28,10 +28,10 @@ class FetchPool;
 // differ only after "#" are one request: the document is fetched and scanned once, and its raw
 // links are resolved against each entry's own address. A page's admissions and file additions
 // reach the window in a few batched steps.
-class TCollector : public QThread {
+class CrawlCollector : public QThread {
 public:
-    TCollector(CrawlState &state, CrawlHost &host, QObject *parent = nullptr);
-    ~TCollector() override;
+    CrawlCollector(CrawlState &state, CrawlHost &host, QObject *parent = nullptr);
+    ~CrawlCollector() override;
 
     // The run itself; run() calls it on the thread. Raises Error when an ignore-URL mask is
     // invalid.
@@ -40,6 +40,12 @@ public:
     // Record why every link and file candidate was taken or left, for CrawlHost::decided. Off
     // unless asked for; the lists come out the same either way.
     void setRecordDecisions(bool on) { m_recordDecisions = on; }
+
+    // Go on with the crawl the state describes (its lists and CrawlState::run, as a journal
+    // gave them back) instead of starting anew: the start lines, the recursion flag and the
+    // ignore masks are the stored ones, and the visit resumes at the stored position, inside
+    // the page where it was, so the lists come out exactly as an uninterrupted crawl's.
+    void setContinuing(bool on) { m_continuing = on; }
 
     // The message of the error that ended the run, empty when it ended normally.
     QString failureMessage() const { return m_failure; }
@@ -58,11 +64,12 @@ private:
         bool cut = false;          // larger than the page cap: cut there
         QStringList rawFileLinks;  // candidates as cut out, before resolution
         TextPack rawPageLinks;     // link values in offer order
-        // Once no entry ahead needs them, the two lists are kept packed: an entry admitted
-        // later with the same document still needs no second request.
+        // Between visits the two lists are kept packed: another entry of the same document,
+        // admitted at any time, still needs no second request.
         QByteArray packedFileLinks;
         QByteArray packedPageLinks;
-        bool packed = false;
+        bool packMade = false; // the packed lists above are made
+        bool packed = false;   // the lists above are let go, the packed ones stand for them
         // The last visit, for the next entry of the same document: when the page address
         // resolves links the same way, the scope and the File List are as they were, that
         // visit's offers would all be decided as before and add nothing.
@@ -81,18 +88,22 @@ private:
     // and appended to UrlList in one step on the main thread.
     class AdmissionBatch;
 
-    void seedStartLines();
+    void seedStartLines(const QStringList &lines);
+    void resumeLists();
     void visit(qsizetype cursor, bool recursive);
     void prefetch();
     Document &documentFor(const QString &url, bool recursive);
     static void pack(Document &document);
     static void unpack(Document &document);
-    void ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl);
-    void offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl);
+    // Both take up the page's candidates and links from the given index on: a continued crawl
+    // skips those decided before it paused.
+    void ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl, qsizetype from = 0);
+    void offerPageLinks(const TextPack &rawPageLinks, const QString &pageUrl, qsizetype from = 0);
     // Offers link to the batch; admission order and every rule are those of one-by-one offers.
-    void ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
-                     bool isStart);
-    void noteAdmitted(const QString &url);
+    // offer is the link's index among the page's links. False when the offer found the run
+    // stopping, so it is not decided.
+    bool ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
+                     bool isStart, qsizetype offer = 0);
     // The robots.txt rule of link's site that leaves it out; fetched once per site and run.
     std::optional<QString> robotsRule(const QString &link);
     // Inside a step: the decisions go to the tally (their rows to m_rowSink) or to the host.
@@ -100,7 +111,6 @@ private:
     // The offers of a settled visit of a document, counted again from its last visit's rows.
     void replayDecisions(QList<qsizetype> &rows, const QString &pageUrl);
     void noteScope(ScopeMode scope);
-    template <typename T, typename Read> T readFromHost(Read read);
 
     CrawlState &m_state;
     CrawlHost &m_host;
@@ -108,6 +118,9 @@ private:
     QString MemoSatir;      // the address links are scoped against: start line or current page
     QString m_failure;
     bool m_recordDecisions = false;
+    bool m_continuing = false;
+    // The first page a continued crawl visits resumes inside it; any later one starts afresh.
+    bool m_resumeInPage = false;
     QHash<QString, RobotsRules> m_robots;  // by site root, while Respect robots.txt is on
     DecisionTally *m_tally = nullptr;      // the host's, when it folds the decisions
     QList<qsizetype> *m_rowSink = nullptr; // the visit's rows of the offers being recorded
@@ -121,7 +134,10 @@ private:
     int m_connections = 1;
     qsizetype m_prefetched = 0;             // entries below this have their fetch started
     QHash<QString, Document> m_documents;   // by address without fragment
-    QHash<QString, int> m_unvisitedEntries; // entries of each document not yet visited
 };
+
+// The run's name in the window and its handlers (MyCollectorThreadTerminate); the class has a
+// name of its own so a debugger tells it from the grabber's run.
+using TCollector = CrawlCollector;
 
 } // namespace pellucor

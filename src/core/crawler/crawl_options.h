@@ -47,4 +47,21 @@ struct CrawlOptions {
     std::shared_ptr<RequestSession> Session;
 };
 
+// The options a run's requests are made with (sign-in, proxy, headers, pace, robots), copied
+// from one set to another: a continued crawl keeps none of them in its journal and takes them
+// from the run that continues it.
+inline void KeepRequestOptions(const CrawlOptions &from, CrawlOptions &to) {
+    to.CookiesFile = from.CookiesFile;
+    to.CookieJarFile = from.CookieJarFile;
+    to.Proxy = from.Proxy;
+    to.Headers = from.Headers;
+    to.SendReferer = from.SendReferer;
+    to.Credentials = from.Credentials;
+    to.UseNetrc = from.UseNetrc;
+    to.DelayMs = from.DelayMs;
+    to.DelaySpread = from.DelaySpread;
+    to.RespectRobots = from.RespectRobots;
+    to.Session = from.Session;
+}
+
 } // namespace pellucor

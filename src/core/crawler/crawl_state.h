@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/crawler/crawl_options.h"
+#include "core/crawler/crawl_run.h"
 #include "core/crawler/file_list.h"
 #include "core/crawler/stop_requested.h"
 #include "core/crawler/url_list.h"
@@ -13,6 +14,7 @@ struct CrawlState {
     FileList fileList;
     StopRequested stopRequested;
     CrawlOptions crawlOptions;
+    CrawlRun run; // where the last crawl stands
 };
 
 } // namespace pellucor

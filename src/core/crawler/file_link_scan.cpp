@@ -2,6 +2,7 @@
 
 #include "core/crawler/url_functions.h"
 #include "core/text/ascii.h"
+#include "core/text/char_search.h"
 #include "core/text/extension_tokens.h"
 #include "core/text/line_list.h"
 
@@ -118,15 +119,18 @@ public:
             if (j == m)
                 return b + 1;
         }
-        // The rest lies in one piece: its first character is found by a fast search, the
-        // others are compared in place.
+        // The rest lies in one piece: its first two characters are found by a fast search,
+        // the others are compared in place. No character lower-cases to A to Z.
+        if (m < 2 || (n[1] >= u'A' && n[1] <= u'Z'))
+            return m < 2 ? findOneByOne(n, m, b) : -1;
         const QStringView rest(m_t, m_end);
+        const CharPair pair = LowerCasePair(n[0], n[1]);
         qsizetype q = m_rest + (b - m_gap);
         while (true) {
-            q = rest.indexOf(QChar(n[0]), q);
+            q = FindPair(rest, q, pair);
             if (q < 0 || q + m > m_end)
                 return -1;
-            qsizetype j = 1;
+            qsizetype j = 2;
             while (j < m && Lower(m_t[q + j]) == n[j])
                 ++j;
             if (j == m)
@@ -151,6 +155,19 @@ public:
     }
 
 private:
+    // A needle of one character, searched for in the rest one position at a time.
+    qsizetype findOneByOne(const char16_t *n, qsizetype m, qsizetype b) const {
+        const qsizetype stored = m_gap + (m_end - m_rest);
+        for (; b + m <= stored; ++b) {
+            qsizetype j = 0;
+            while (j < m && Lower(unit(b + j)) == n[j])
+                ++j;
+            if (j == m)
+                return b + 1;
+        }
+        return -1;
+    }
+
     static char16_t Lower(char16_t c) {
         return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
     }

@@ -10,6 +10,7 @@ void FileList::setChecked(qsizetype i, bool checked) {
     bool &mark = m_entries[i].checked;
     m_checked += qsizetype(checked) - qsizetype(mark);
     mark = checked;
+    ++m_edits;
 }
 
 void FileList::append(const QString &url, bool checked, const QString &page) {
@@ -25,6 +26,7 @@ void FileList::removeAt(qsizetype i) {
     m_checked -= m_entries.at(i).checked ? 1 : 0;
     m_entries.removeAt(i);
     ++m_removals;
+    ++m_edits;
 }
 
 void FileList::removeAll(const QList<qsizetype> &ascending) {
@@ -63,12 +65,14 @@ void FileList::reorder(const QList<qsizetype> &order) {
     for (const qsizetype i : order)
         entries.append(m_entries.at(i));
     m_entries = std::move(entries);
+    ++m_edits;
 }
 
 void FileList::clear() {
     m_entries.clear();
     m_index.clear();
     m_checked = 0;
+    ++m_edits;
 }
 
 QStringList FileList::urls() const {

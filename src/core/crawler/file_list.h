@@ -37,6 +37,9 @@ public:
     // How many entries were ever removed: a crawl may rely on what it added staying listed
     // only while this stays the same.
     quint64 removals() const { return m_removals; }
+    // How many changes other than appends (check marks, removals, reordering, clearing) the
+    // list has seen: while this stays the same, the list only grew at its end.
+    quint64 edits() const { return m_edits; }
 
 private:
     QList<FileEntry> m_entries;
@@ -44,6 +47,7 @@ private:
     // not a set: a list read from a file may hold an address twice.
     QHash<QString, int> m_index;
     quint64 m_removals = 0;
+    quint64 m_edits = 0;
     qsizetype m_checked = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "core/crawler/page_link_scan.h"
 
+#include "core/text/char_search.h"
+
 namespace pellucor {
 namespace {
 
@@ -7,58 +9,53 @@ char16_t Lower(char16_t c) {
     return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
 }
 
-// The first position p >= from where the text, lower-cased, holds marker (lower case), found
-// through its character at index key, which is not a letter: that one character is searched
-// for fast, the others are compared around it. No lower-cased copy of the page is made.
-qsizetype FindLower(QStringView text, QStringView marker, qsizetype key, qsizetype from) {
-    const QChar keyChar = marker.at(key);
-    qsizetype q = from + key;
-    while (true) {
-        q = text.indexOf(keyChar, q);
-        if (q < 0)
-            return -1;
-        const qsizetype p = q - key;
-        if (p + marker.size() > text.size())
-            return -1;
-        qsizetype j = 0;
-        while (j < marker.size() && Lower(text.at(p + j).unicode()) == marker.at(j).unicode())
-            ++j;
-        if (j == marker.size())
-            return p;
-        ++q;
-    }
-}
-
 // The rule cuts the text after every link and searches what is left again. What is left is
 // always a suffix of the page, and lower-casing keeps positions, so the page itself and the
 // offset where that suffix begins find the same links in the same order.
 // Where " href=" followed by a double quote, and by an apostrophe, begins (any letter case),
-// in order: one search for "=" serves both passes.
-struct HrefMarks {
+// and where "<loc>" begins, in order: one search of the page serves both passes.
+struct Marks {
     QList<qsizetype> doubleQuoted;
     QList<qsizetype> singleQuoted;
+    QList<qsizetype> locs;
 };
 
-HrefMarks FindHrefs(QStringView text) {
-    HrefMarks marks;
-    constexpr qsizetype kEquals = 5; // " href" comes before the "="
-    for (qsizetype q = text.indexOf(u'=', kEquals); q >= 0 && q + 1 < text.size();
-         q = text.indexOf(u'=', q + 1)) {
+bool HoldsLower(QStringView text, qsizetype p, QStringView marker) {
+    if (p + marker.size() > text.size())
+        return false;
+    for (qsizetype j = 0; j < marker.size(); ++j) {
+        if (Lower(text.at(p + j).unicode()) != marker.at(j).unicode())
+            return false;
+    }
+    return true;
+}
+
+Marks FindMarks(QStringView text) {
+    Marks marks;
+    // " href=": found by its "f=", the rarer pair.
+    const CharPair fEquals = LowerCasePair(u'f', u'=');
+    for (qsizetype f = FindPair(text, 4, fEquals); f >= 0; f = FindPair(text, f + 1, fEquals)) {
+        const qsizetype q = f + 1; // the "="
+        if (q + 1 >= text.size())
+            break;
         const char16_t quote = text.at(q + 1).unicode();
         if (quote != u'"' && quote != u'\'')
             continue;
-        if (text.at(q - 5) != u' ' || Lower(text.at(q - 4).unicode()) != u'h' ||
-            Lower(text.at(q - 3).unicode()) != u'r' || Lower(text.at(q - 2).unicode()) != u'e' ||
-            Lower(text.at(q - 1).unicode()) != u'f')
+        if (text.at(q - 5) != u' ' || !HoldsLower(text, q - 4, u"hre"))
             continue;
-        (quote == u'"' ? marks.doubleQuoted : marks.singleQuoted).append(q - kEquals);
+        (quote == u'"' ? marks.doubleQuoted : marks.singleQuoted).append(q - 5);
+    }
+    const CharPair openLoc = LowerCasePair(u'<', u'l');
+    for (qsizetype p = FindPair(text, 0, openLoc); p >= 0; p = FindPair(text, p + 1, openLoc)) {
+        if (HoldsLower(text, p, u"<loc>"))
+            marks.locs.append(p);
     }
     return marks;
 }
 
 template <typename Offer>
 void ScanPass(const QString &text, QChar quote, const QList<qsizetype> &hrefs,
-              const StopRequested &stop, const Offer &offer) {
+              const QList<qsizetype> &locs, const StopRequested &stop, const Offer &offer) {
     qsizetype rest = 0;
     constexpr qsizetype kAttribute = 7; // " href=" and the quote
     qsizetype next = 0;
@@ -73,12 +70,14 @@ void ScanPass(const QString &text, QChar quote, const QList<qsizetype> &hrefs,
         offer(k < 0 ? QStringView() : QStringView(text).mid(start, k - start));
         rest = k < 0 ? start : k + 1;
     }
-    const QString loc = QStringLiteral("<loc>");
+    constexpr qsizetype kLoc = 5; // "<loc>"
+    next = 0;
     while (!stop.isSet()) {
-        const qsizetype p = FindLower(text, loc, 0, rest);
-        if (p < 0)
+        while (next < locs.size() && locs.at(next) < rest)
+            ++next;
+        if (next == locs.size())
             break;
-        const qsizetype start = p + loc.size();
+        const qsizetype start = locs.at(next) + kLoc;
         const qsizetype k = text.indexOf(QLatin1Char('<'), start);
         offer(k < 0 ? QStringView() : QStringView(text).mid(start, k - start));
         rest = k < 0 ? start : k + 1;
@@ -92,9 +91,9 @@ void ScanPageLinks(const QString &pageText, const StopRequested &stop,
     const auto offerText = [&offer](QStringView link) {
         offer(link.toString());
     };
-    const HrefMarks hrefs = FindHrefs(pageText);
-    ScanPass(pageText, QLatin1Char('"'), hrefs.doubleQuoted, stop, offerText);
-    ScanPass(pageText, QLatin1Char('\''), hrefs.singleQuoted, stop, offerText);
+    const Marks marks = FindMarks(pageText);
+    ScanPass(pageText, QLatin1Char('"'), marks.doubleQuoted, marks.locs, stop, offerText);
+    ScanPass(pageText, QLatin1Char('\''), marks.singleQuoted, marks.locs, stop, offerText);
 }
 
 QStringList PageLinks(const QString &pageText, const StopRequested &stop) {
@@ -108,9 +107,9 @@ TextPack PackedPageLinks(const QString &pageText, const StopRequested &stop) {
     const auto keep = [&links](QStringView link) {
         links.append(link);
     };
-    const HrefMarks hrefs = FindHrefs(pageText);
-    ScanPass(pageText, QLatin1Char('"'), hrefs.doubleQuoted, stop, keep);
-    ScanPass(pageText, QLatin1Char('\''), hrefs.singleQuoted, stop, keep);
+    const Marks marks = FindMarks(pageText);
+    ScanPass(pageText, QLatin1Char('"'), marks.doubleQuoted, marks.locs, stop, keep);
+    ScanPass(pageText, QLatin1Char('\''), marks.singleQuoted, marks.locs, stop, keep);
     return links;
 }
 

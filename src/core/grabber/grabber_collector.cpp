@@ -10,16 +10,16 @@
 
 namespace pellucor::urlgrabber {
 
-TCollector::TCollector(GrabberState &state, GrabberHost &host, QObject *parent)
+GrabberCollector::GrabberCollector(GrabberState &state, GrabberHost &host, QObject *parent)
     : QThread(parent), m_state(state), m_host(host) {}
 
-template <typename T, typename Read> T TCollector::readFromHost(Read read) {
+template <typename T, typename Read> T GrabberCollector::readFromHost(Read read) {
     T value{};
     m_host.onMainThread([&] { value = read(); });
     return value;
 }
 
-void TCollector::run() {
+void GrabberCollector::run() {
     m_failure = FailureMessageOf([this] { Execute(); });
     // The end steps did not run: the window goes back to idle all the same, and its
     // termination handler reports the failure.
@@ -27,7 +27,7 @@ void TCollector::run() {
         m_host.onMainThread([this] { m_host.endOfRun(); });
 }
 
-void TCollector::Execute() {
+void GrabberCollector::Execute() {
     m_state.GrabbedLinkCount = 0;
     const QString pageUrl = readFromHost<QString>([this] { return m_host.urlBoxText(); });
     QString pageText;
@@ -65,7 +65,7 @@ void TCollector::Execute() {
     });
 }
 
-void TCollector::GrabLinks(const QString &pageText, const QString &pageUrl) {
+void GrabberCollector::GrabLinks(const QString &pageText, const QString &pageUrl) {
     const QString base = BaseHref(pageText);
     ScanGrabberLinks(pageText, [&](GrabbedLinkKind kind, const QString &value) {
         switch (kind) {
@@ -86,8 +86,8 @@ void TCollector::GrabLinks(const QString &pageText, const QString &pageUrl) {
     });
 }
 
-void TCollector::AdmitGrabbedLink(const QString &link, const QString &pageUrl,
-                                  const QString &baseHref) {
+void GrabberCollector::AdmitGrabbedLink(const QString &link, const QString &pageUrl,
+                                        const QString &baseHref) {
     const std::optional<QString> address = GrabbedLinkAddress(link, pageUrl, baseHref);
     if (!address)
         return;

@@ -10,10 +10,10 @@ namespace pellucor::urlgrabber {
 // The grabber run: fetches the one page named in the grabber's URL box, scans it for href, src,
 // data-src and sitemap links and hands every link that passes admission to the host's Ekle.
 // No recursion and no stop: the run ends once the page has been fetched (or has failed) and
-// scanned. Not the crawler's collector; it only shares the name.
-class TCollector : public QThread {
+// scanned. Not the crawler's collector (CrawlCollector); both are TCollector to the windows.
+class GrabberCollector : public QThread {
 public:
-    TCollector(GrabberState &state, GrabberHost &host, QObject *parent = nullptr);
+    GrabberCollector(GrabberState &state, GrabberHost &host, QObject *parent = nullptr);
 
     // The run itself; run() calls it on the thread.
     void Execute();
@@ -38,5 +38,9 @@ private:
     GrabberHost &m_host;
     QString m_failure;
 };
+
+// The run's name in the grabber window; the class has a name of its own so a debugger tells it
+// from the crawl's run.
+using TCollector = GrabberCollector;
 
 } // namespace pellucor::urlgrabber

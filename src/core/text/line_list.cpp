@@ -1,7 +1,10 @@
 #include "core/text/line_list.h"
 
+#include "core/text/char_search.h"
+
 #include <QList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pellucor {
@@ -100,31 +103,32 @@ void NormalizeGeneral(QString &text) {
 void NormalizeLineBreaksInPlace(QString &text) {
     // JoinLines(SplitLines(text)) without a list of lines: a page is normalized where it lies,
     // growing once by the line breaks it lacks (realloc, not a second copy of the page).
-    const QStringView view(text);
-    const bool anyCr = view.indexOf(u'\r') >= 0;
-    if (view.indexOf(QChar(0)) >= 0)
+    // One pass finds every break and NUL.
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    QList<qsizetype> breaks; // where each LF stands
+    qsizetype crs = 0;
+    bool nul = false;
+    ForEachOf(text, u'\n', u'\r', u'\0', [&](qsizetype k) {
+        if (in[k] == u'\n')
+            breaks.append(k);
+        else if (in[k] == u'\r')
+            ++crs;
+        else
+            nul = true;
+    });
+    if (nul)
         return NormalizeGeneral(text);
-    if (anyCr) {
+    if (crs > 0) {
         // Normalized already (a fetched page, scanned a second time) when every LF has its CR
         // before it, there are as many CRs as LFs and the text ends with CR LF: left as it is.
-        qsizetype pairs = 0;
-        for (qsizetype k = view.indexOf(u'\n'); k >= 0; k = view.indexOf(u'\n', k + 1)) {
-            if (k == 0 || view.at(k - 1) != u'\r')
-                return NormalizeGeneral(text);
-            ++pairs;
-        }
-        qsizetype crs = 0;
-        for (qsizetype k = view.indexOf(u'\r'); k >= 0; k = view.indexOf(u'\r', k + 1))
-            ++crs;
-        if (crs != pairs || view.back() != u'\n')
+        const bool paired = std::all_of(breaks.cbegin(), breaks.cend(),
+                                        [in](qsizetype k) { return k > 0 && in[k - 1] == u'\r'; });
+        if (!paired || crs != breaks.size() || in[text.size() - 1] != u'\n')
             return NormalizeGeneral(text);
         return;
     }
     // Most pages end their lines with LF alone: a CR goes before each, the text between
     // two of them moves as one block.
-    QList<qsizetype> breaks;
-    for (qsizetype k = view.indexOf(u'\n'); k >= 0; k = view.indexOf(u'\n', k + 1))
-        breaks.append(k);
     const qsizetype size = text.size();
     const bool lastLineOpen = size > 0 && text.at(size - 1) != u'\n';
     const qsizetype end = size + breaks.size() + (lastLineOpen ? 2 : 0);

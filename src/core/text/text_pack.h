@@ -10,6 +10,10 @@ namespace pellucor {
 
 // Many texts kept as one: each costs its characters and an offset, not a string of its own, so
 // the links of a page made of nothing but links take about the room of the page.
+// qCompress's form (the size before compression, big-endian, then a zlib stream) at zlib's
+// fastest level, after the byte tag: what a crawl packs for every page it leaves behind.
+QByteArray DeflatedFast(QByteArrayView raw, char tag);
+
 class TextPack {
 public:
     qsizetype size() const { return m_starts.size(); }

@@ -276,6 +276,15 @@ TChecker::TChecker(UpdateCheckInputs inputs, UpdateCheckState &state)
 }
 
 TChecker::~TChecker() {
+    bool ended = false;
+    {
+        std::lock_guard lock(g_checkersMutex);
+        ended = !m_counted;
+    }
+    // One that is through its check has only to leave run(): a thread object destroyed before
+    // that ends the process.
+    if (ended)
+        wait();
     uncount(); // one that never ran
 }
 

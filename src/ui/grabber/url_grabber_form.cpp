@@ -32,10 +32,6 @@
 namespace pellucor {
 namespace {
 
-const QString kStart = QStringLiteral("START");
-const QString kStop = QStringLiteral("STOP");
-const QString kStopping = QStringLiteral("Stopping...");
-
 constexpr int kClientWidth = 484;
 constexpr int kClientHeight = 177;
 // How far each further grabber window opens from the one before.
@@ -106,7 +102,8 @@ TFormURLGrabber::TFormURLGrabber(TAppForm &form)
     scopeRow->addStretch(1);
 
     QHBoxLayout *buttonRow = Row(column);
-    Button1 = new QPushButton(kStart, this);
+    Button1 = new QPushButton(this);
+    setRunState(RunState::Idle);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setFixedSize(150, 34);
     Button1->setDefault(true); // Enter presses it
@@ -176,14 +173,13 @@ void TFormURLGrabber::showEvent(QShowEvent *event) {
 }
 
 void TFormURLGrabber::Button1Click() {
-    const QString caption = Button1->text();
-    if (caption == kStop) {
+    if (m_runState == RunState::Running) {
         // Only the button changes: the run goes on to its end, which brings START back.
-        Button1->setText(kStopping);
+        setRunState(RunState::Stopping);
         Button1->setEnabled(false);
         return;
     }
-    if (caption != kStart)
+    if (m_runState == RunState::Stopping)
         return;
 
     if (TrimControl(Edit1->text()).isEmpty()) {
@@ -192,14 +188,14 @@ void TFormURLGrabber::Button1Click() {
         Edit1->setFocus();
         return;
     }
-    Button1->setText(kStop);
+    setRunState(RunState::Running);
     if (AsciiLower(Edit1->text().left(4)) != QLatin1String("http")) {
         Edit1->setText(QStringLiteral("http://") + Edit1->text());
         Edit1->repaint();
     }
     Button1->repaint();
     if (!readTimeouts()) {
-        Button1->setText(kStart);
+        setRunState(RunState::Idle);
         return;
     }
     preCheck();
@@ -266,8 +262,15 @@ void TFormURLGrabber::Ekle(const QString &str) {
         m_appender->append(str);
 }
 
+void TFormURLGrabber::setRunState(RunState state) {
+    m_runState = state;
+    static const QString captions[] = {QStringLiteral("START"), QStringLiteral("STOP"),
+                                       QStringLiteral("Stopping...")};
+    Button1->setText(captions[int(state)]);
+}
+
 void TFormURLGrabber::EndOfRun() {
-    Button1->setText(kStart);
+    setRunState(RunState::Idle);
     Button1->setEnabled(true);
     StatusPanel->clear();
     if (m_appender)

@@ -22,8 +22,9 @@ class TAppForm;
 class WindowGrabberHost;
 
 namespace urlgrabber {
-class TCollector;
-}
+class GrabberCollector;
+using TCollector = GrabberCollector;
+} // namespace urlgrabber
 
 // The URL grabber window: one page's address, a Contains filter and a domain scope; START
 // fetches that page on a run of its own and adds the links it admits to the main window's
@@ -66,6 +67,9 @@ private:
     void FormClose();
     void CollectorThreadTerminate(urlgrabber::TCollector *collector);
     void EndOfRun(); // the run's end step: START again, status emptied
+    // What START controls; the button's caption follows it.
+    enum class RunState { Idle, Running, Stopping };
+    void setRunState(RunState state);
     bool readTimeouts();
     void preCheck();
     bool zlibCompression() const;
@@ -83,6 +87,7 @@ private:
     std::unique_ptr<WindowGrabberHost> m_host;
     // Runs that have not ended yet: the end step frees START a moment before its thread ends.
     QList<urlgrabber::TCollector *> m_workers;
+    RunState m_runState = RunState::Idle;
     bool m_closed = false;     // closed while a run went on: destroyed once it has ended
     bool m_destroying = false; // waiting for a run in the destructor: no boxes, no sounds
     bool m_centred = false;

@@ -6,6 +6,8 @@
 #include "core/crawler/collector.h"
 #include "core/downloader/downloader.h"
 #include "core/error.h"
+#include "core/journal/crawl_recorder.h"
+#include "core/journal/last_crawl.h"
 #include "core/text/line_list.h"
 #include "ui/auxiliary/auxiliary_resources.h"
 #include "ui/main/digits_edit.h"
@@ -41,6 +43,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QMutexLocker>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -122,6 +125,7 @@ TAppForm::TAppForm(const StartUpPaths &paths, QWidget *parent)
     FormCreate(paths);
     buildDesktopConveniences();
     restoreWindowLayout();
+    openLastCrawl();
 }
 
 TAppForm::~TAppForm() {
@@ -130,6 +134,11 @@ TAppForm::~TAppForm() {
     m_state.stopRequested.set();
     while (!m_workers.isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The user's last edits of the lists go into the journal before it closes.
+    if (m_recorder) {
+        QMutexLocker lock(&m_listsLock);
+        m_recorder->capture(m_state);
+    }
     // Tearing the widgets down moves the focus and so changes boxes; nothing of this window
     // may answer any more.
     for (QObject *child : findChildren<QObject *>())
@@ -141,6 +150,14 @@ void TAppForm::buildMenus() {
     Clear1 = file->addAction(QIcon(QStringLiteral(":/icons/clear.svg")), QStringLiteral("Clear"));
     Load1 = file->addAction(QIcon(QStringLiteral(":/icons/load.svg")), QStringLiteral("Load..."));
     Save1 = file->addAction(QIcon(QStringLiteral(":/icons/save.svg")), QStringLiteral("Save..."));
+    file->addSeparator();
+    ContinueCrawl1 = file->addAction(QStringLiteral("Continue Crawl"));
+    ReopenLastCrawl1 = file->addAction(QStringLiteral("Reopen Last Crawl"));
+    OpenCrawl1 = file->addAction(QStringLiteral("Open Crawl..."));
+    SaveCrawl1 = file->addAction(QStringLiteral("Save Crawl..."));
+    // What they offer depends on the runs and on the journal: judged when the menu opens,
+    // and whenever a run starts or ends.
+    connect(file, &QMenu::aboutToShow, this, &TAppForm::updateCrawlActions);
     file->addSeparator();
     ExportURLList1 = file->addAction(QStringLiteral("Export URL List..."));
     ExportFileList1 = file->addAction(QStringLiteral("Export File List..."));
@@ -464,6 +481,11 @@ void TAppForm::buildStatusBar() {
     SettingsNotice->setStyleSheet(QStringLiteral("color: #b00020;"));
     SettingsNotice->hide();
     statusBar()->addPermanentWidget(SettingsNotice);
+    JournalNotice = new QLabel(statusBar());
+    JournalNotice->setTextFormat(Qt::PlainText);
+    JournalNotice->setStyleSheet(QStringLiteral("color: #b00020;"));
+    JournalNotice->hide();
+    statusBar()->addPermanentWidget(JournalNotice);
     statusBar()->setSizeGripEnabled(true);
 }
 
@@ -474,6 +496,10 @@ void TAppForm::connectHandlers() {
     connect(Clear1, &QAction::triggered, this, &TAppForm::Clear1Click);
     connect(Load1, &QAction::triggered, this, &TAppForm::Load1Click);
     connect(Save1, &QAction::triggered, this, &TAppForm::Save1Click);
+    connect(ContinueCrawl1, &QAction::triggered, this, &TAppForm::ContinueCrawl1Click);
+    connect(ReopenLastCrawl1, &QAction::triggered, this, &TAppForm::ReopenLastCrawl1Click);
+    connect(OpenCrawl1, &QAction::triggered, this, &TAppForm::OpenCrawl1Click);
+    connect(SaveCrawl1, &QAction::triggered, this, &TAppForm::SaveCrawl1Click);
     connect(ExportURLList1, &QAction::triggered, this, &TAppForm::ExportURLList1Click);
     connect(ExportFileList1, &QAction::triggered, this, &TAppForm::ExportFileList1Click);
     connect(URLGrabber1, &QAction::triggered, this, &TAppForm::URLGrabber1Click);
@@ -587,17 +613,7 @@ void TAppForm::loadSettings() {
         Memo1->setPlainText(options.startUrl);
     CheckBox1->setChecked(options.showOptions);
     showOptionRows(options.showOptions);
-    switch (options.scope) {
-    case ScopeMode::DomainNameOnly:
-        RadioButton1->setChecked(true);
-        break;
-    case ScopeMode::SubdomainNameOnly:
-        RadioButton2->setChecked(true);
-        break;
-    case ScopeMode::AllDomainNames:
-        RadioButton3->setChecked(true);
-        break;
-    }
+    setScopeMode(options.scope);
     CheckBoxRecursive->setChecked(options.recursive);
     Edit3->setText(options.connectionTimeout);
     Edit4->setText(options.responseTimeout);
@@ -623,7 +639,9 @@ void TAppForm::loadSettings() {
 }
 
 void TAppForm::Memo1Change() {
-    writeSetting([this](Settings &s) { s.writeStartUrl(startUrlsText()); });
+    // The box's own text, with its LF line breaks: the settings file stores any break the same
+    // way, so turning them into CR LF first would only copy a box of a million lines once more.
+    writeSetting([this](Settings &s) { s.writeStartUrl(Memo1->toPlainText()); });
 }
 
 void TAppForm::writeSetting(const std::function<void(Settings &)> &write) {
@@ -664,6 +682,20 @@ QString TAppForm::startUrlsText() const {
 
 QString TAppForm::ignoreUrlsText() const {
     return CrLfLineBreaks(MemoIgnore->toPlainText());
+}
+
+void TAppForm::setScopeMode(ScopeMode scope) {
+    switch (scope) {
+    case ScopeMode::DomainNameOnly:
+        RadioButton1->setChecked(true);
+        break;
+    case ScopeMode::SubdomainNameOnly:
+        RadioButton2->setChecked(true);
+        break;
+    case ScopeMode::AllDomainNames:
+        RadioButton3->setChecked(true);
+        break;
+    }
 }
 
 ScopeMode TAppForm::scopeMode() const {

@@ -4,12 +4,14 @@
 #include "core/app/defaults.h"
 #include "core/crawler/crawl_state.h"
 #include "core/crawler/scope_mode.h"
+#include "core/journal/journal_batch.h"
 
 #include <QMainWindow>
 #include <QRecursiveMutex>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -36,13 +38,16 @@ class QToolButton;
 namespace pellucor {
 
 struct AppOptions;
+class CrawlRecorder;
 class DecisionsPanel;
 class DigitsEdit;
 class FileChooser;
 class FileListModel;
+class LastCrawl;
 class Settings;
 class SpinEdit;
-class TCollector;
+class CrawlCollector;
+using TCollector = CrawlCollector;
 class TDownloader;
 class TNewVer;
 class UrlListModel;
@@ -91,21 +96,21 @@ public:
     QRadioButton *RadioButton2 = nullptr; // Subdomain Name Only
     QRadioButton *RadioButton3 = nullptr; // All Domain Names
     QCheckBox *CheckBoxRecursive = nullptr;
-    QPushButton *BitBtn1 = nullptr; // Start / STOP
-    QCheckBox *CheckBox1 = nullptr; // Show Options
-    QLineEdit *Edit6 = nullptr;     // File Extensions
-    QLineEdit *Edit5 = nullptr;     // Download Location
-    QToolButton *Button1 = nullptr; // Open Folder
-    QPushButton *BitBtn7 = nullptr; // Browse...
-    QWidget *Panel4 = nullptr;      // timeouts and agent
-    DigitsEdit *Edit3 = nullptr;    // Connection Timeout (ms)
-    DigitsEdit *Edit4 = nullptr;    // Response Timeout (ms)
-    QComboBox *ComboBox1 = nullptr; // Agent
-    QWidget *Panel5 = nullptr;      // ignore extensions
-    QLineEdit *Edit2 = nullptr;     // Ignore URL Extensions
-    QWidget *Panel9 = nullptr;      // size and limit
-    SpinEdit *SpinEdit1 = nullptr;  // Minimum Filesize (bytes)
-    SpinEdit *SpinEdit2 = nullptr;  // File Limit
+    QPushButton *BitBtn1 = nullptr;      // Start / STOP
+    QCheckBox *CheckBox1 = nullptr;      // Show Options
+    QLineEdit *Edit6 = nullptr;          // File Extensions
+    QLineEdit *Edit5 = nullptr;          // Download Location
+    QToolButton *Button1 = nullptr;      // Open Folder
+    QPushButton *BitBtn7 = nullptr;      // Browse...
+    QWidget *Panel4 = nullptr;           // timeouts and agent
+    DigitsEdit *Edit3 = nullptr;         // Connection Timeout (ms)
+    DigitsEdit *Edit4 = nullptr;         // Response Timeout (ms)
+    QComboBox *ComboBox1 = nullptr;      // Agent
+    QWidget *Panel5 = nullptr;           // ignore extensions
+    QLineEdit *Edit2 = nullptr;          // Ignore URL Extensions
+    QWidget *Panel9 = nullptr;           // size and limit
+    SpinEdit *SpinEdit1 = nullptr;       // Minimum Filesize (bytes)
+    SpinEdit *SpinEdit2 = nullptr;       // File Limit
     SpinEdit *SpinConnections = nullptr; // pages a crawl, and files a download, fetch at once
     QWidget *Panel6 = nullptr;      // ignore URLs
     // The request options (app_form_requests.cpp).
@@ -133,6 +138,7 @@ public:
     QProgressBar *ProgressBar1 = nullptr;
     QLabel *StatusPanels[3] = {};
     QLabel *SettingsNotice = nullptr;     // shown while settings.ini cannot be written
+    QLabel *JournalNotice = nullptr;      // shown while the crawl journal cannot be kept
     QDockWidget *DecisionsDock = nullptr; // the Decisions list, hidden until asked for
     DecisionsPanel *Decisions = nullptr;
     QAction *ViewDecisions1 = nullptr; // View > Decisions
@@ -146,6 +152,10 @@ public:
     QAction *Clear1 = nullptr;
     QAction *Load1 = nullptr;
     QAction *Save1 = nullptr;
+    QAction *ContinueCrawl1 = nullptr;   // goes on with the last crawl, stopped or interrupted
+    QAction *ReopenLastCrawl1 = nullptr; // shows the last crawl's lists again
+    QAction *OpenCrawl1 = nullptr;       // a crawl saved as a file becomes the last crawl
+    QAction *SaveCrawl1 = nullptr;       // the last crawl as a file of its own
     QAction *ExportURLList1 = nullptr;
     QAction *ExportFileList1 = nullptr;
     QAction *URLGrabber1 = nullptr;
@@ -184,6 +194,10 @@ public slots:
     void Clear1Click();
     void Load1Click();
     void Save1Click();
+    void ContinueCrawl1Click();
+    void ReopenLastCrawl1Click();
+    void OpenCrawl1Click();
+    void SaveCrawl1Click();
     void ExportURLList1Click();
     void ExportFileList1Click();
     void URLGrabber1Click();
@@ -214,6 +228,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -242,7 +257,10 @@ private:
     void connectHandlers();
     void connectAuxiliaryCommands();
     void buildDesktopConveniences(); // shortcuts, drops, remembered layout
-    void setRunCaption(QPushButton *button, const QString &caption); // and its picture
+    // Which run the two buttons control: the buttons' captions and pictures follow it.
+    enum class RunState { Idle, Crawling, CrawlStopping, Downloading, DownloadStopping };
+    void setRunState(RunState state);
+    bool crawling() const; // a crawl runs, stopping or not
     void applyFileListShare();
     void applyOptionRowsHeight();
     void restoreWindowLayout();
@@ -254,6 +272,22 @@ private:
     void showOptionRows(bool shown);
     void setRunRowsEnabled(bool enabled);
     void setBusyCursor(bool busy);
+    // Starts the crawl thread on m_state: a new crawl, or the one the state holds.
+    void startCollector(bool continuing);
+
+    // The crawl journal (app_form_journal.cpp).
+    void openLastCrawl();          // at start-up
+    void offerInterruptedCrawl();  // the question after a crash
+    void updateCrawlActions();
+    void beginJournal();           // a new crawl's, at Start
+    void keepJournal();            // the shown crawl's, read from the journal
+    void attachJournal(bool fresh); // a new journal, or the last crawl's taken up
+    void setRecorder(std::unique_ptr<CrawlRecorder> recorder);
+    void showCrawl(const CrawlRecord &record);
+    bool showLastCrawl();          // read and shown, or said why not
+    void putCrawlOptions();        // the shown crawl's options into the controls
+    void showJournalProblem(const QString &message);
+    void journalStep(); // after each of the crawl's steps
     void MyCollectorThreadTerminate(TCollector *collector);
     void MyDownloaderThreadTerminate(TDownloader *downloader);
     void threadEnded(QThread *thread, const QString &failure); // both termination handlers
@@ -271,16 +305,27 @@ private:
     QStringList exportLines(bool urlList);
     void exportList(bool urlList);
     ScopeMode scopeMode() const;
+    void setScopeMode(ScopeMode scope);
 
     CrawlState m_state;
     std::unique_ptr<Settings> m_settings;
     UrlListModel *m_urlModel = nullptr;
     FileListModel *m_fileModel = nullptr;
     std::unique_ptr<WindowCrawlHost> m_crawlHost;
+    // The last crawl's journal, and the recorder that keeps it in step with the shown lists:
+    // after the crawl's steps (through the crawl host) and the user's edits (by a timer).
+    std::unique_ptr<LastCrawl> m_lastCrawl;
+    std::unique_ptr<CrawlRecorder> m_recorder;
+    QTimer *m_journalTimer = nullptr; // writes the user's edits of the lists
+    bool m_listsAreLastCrawl = false; // the shown lists are those of the journal's crawl
+    bool m_journalBroken = false;     // the recorder failed: the journal lags the lists
+    bool m_offerPending = false;      // ask about the interrupted crawl once shown
+    std::optional<CrawlOutline> m_lastOutline; // the journal's crawl while not shown
     std::unique_ptr<WindowDownloadHost> m_downloadHost;
     // Worker threads that have not ended yet. A run's end step frees the buttons a moment
     // before its thread ends, so a new run may start while the old thread is finishing.
     QList<QThread *> m_workers;
+    RunState m_runState = RunState::Idle;
     bool m_resetPending = false; // Reset to Defaults waits for the window to close
     bool m_busyCursor = false;
     // Figures kept only in settings.ini, copied into each crawl's options.

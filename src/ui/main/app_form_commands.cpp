@@ -74,7 +74,10 @@ void TAppForm::Load1Click() {
                 bytes.remove(0, 3);
             text = QString::fromUtf8(bytes);
         }
-        Memo1->setPlainText(text);
+        // Straight into the box's document: QPlainTextEdit::setPlainText would then give every
+        // line the box's character format once more, the plain one it has already.
+        Memo1->document()->setPlainText(text);
+        Memo1->moveCursor(QTextCursor::Start);
     });
 }
 

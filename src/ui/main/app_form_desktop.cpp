@@ -47,7 +47,7 @@ void TAppForm::buildDesktopConveniences() {
         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     addAction(StartCrawl1);
     connect(StartCrawl1, &QAction::triggered, this, [this] {
-        if (BitBtn1->isEnabled() && BitBtn1->text() == QLatin1String("Start"))
+        if (BitBtn1->isEnabled() && !crawling())
             BitBtn1->click();
     });
     StopRun1 = new QAction(QStringLiteral("Stop"), this);
@@ -58,12 +58,10 @@ void TAppForm::buildDesktopConveniences() {
             m_state.stopRequested.set();
             return;
         }
-        for (QPushButton *button : {BitBtn1, BitBtn2}) {
-            if (button->isEnabled() && button->text() == QLatin1String("STOP")) {
-                button->click();
-                return;
-            }
-        }
+        if (m_runState == RunState::Crawling && BitBtn1->isEnabled())
+            BitBtn1->click();
+        else if (m_runState == RunState::Downloading && BitBtn2->isEnabled())
+            BitBtn2->click();
     });
 
     // The list shortcuts act on the list that has the focus; the popups show them.
@@ -113,14 +111,24 @@ void TAppForm::buildDesktopConveniences() {
     });
 }
 
-void TAppForm::setRunCaption(QPushButton *button, const QString &caption) {
-    const bool idle = caption == QLatin1String("Start") || caption == QLatin1String("Download");
-    button->setText(caption);
-    if (idle)
-        button->setIcon(QIcon(button == BitBtn1 ? QStringLiteral(":/icons/start.svg")
-                                                : QStringLiteral(":/icons/download.svg")));
-    else
-        button->setIcon(QIcon(QStringLiteral(":/icons/stop.svg")));
+bool TAppForm::crawling() const {
+    return m_runState == RunState::Crawling || m_runState == RunState::CrawlStopping;
+}
+
+void TAppForm::setRunState(RunState state) {
+    m_runState = state;
+    // The captions and pictures show the state; nothing decides from them.
+    const auto show = [](QPushButton *button, bool running, bool stopping, const QString &idle,
+                         const QString &idleIcon) {
+        button->setText(stopping  ? QStringLiteral("Stopping")
+                        : running ? QStringLiteral("STOP")
+                                  : idle);
+        button->setIcon(QIcon(running || stopping ? QStringLiteral(":/icons/stop.svg") : idleIcon));
+    };
+    show(BitBtn1, state == RunState::Crawling, state == RunState::CrawlStopping,
+         QStringLiteral("Start"), QStringLiteral(":/icons/start.svg"));
+    show(BitBtn2, state == RunState::Downloading, state == RunState::DownloadStopping,
+         QStringLiteral("Download"), QStringLiteral(":/icons/download.svg"));
 }
 
 void TAppForm::applyFileListShare() {

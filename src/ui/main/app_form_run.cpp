@@ -4,6 +4,7 @@
 #include "core/crawler/collector.h"
 #include "core/crawler/start_text.h"
 #include "core/downloader/downloader.h"
+#include "core/journal/crawl_recorder.h"
 #include "core/text/ascii.h"
 #include "core/text/format_count.h"
 #include "ui/main/app_form.h"
@@ -38,14 +39,6 @@
 #include <utility>
 
 namespace pellucor {
-namespace {
-
-const QString kStart = QStringLiteral("Start");
-const QString kStop = QStringLiteral("STOP");
-const QString kStopping = QStringLiteral("Stopping");
-const QString kDownload = QStringLiteral("Download");
-
-} // namespace
 
 bool TAppForm::isRunning() const {
     return !m_workers.isEmpty();
@@ -67,15 +60,14 @@ void TAppForm::setRunRowsEnabled(bool enabled) {
 }
 
 void TAppForm::BitBtn1Click() {
-    const QString caption = BitBtn1->text();
-    if (caption == kStop) {
+    if (m_runState == RunState::Crawling) {
         m_state.stopRequested.set();
-        setRunCaption(BitBtn1, kStopping);
+        setRunState(RunState::CrawlStopping);
         BitBtn1->setEnabled(false);
         BitBtn2->setEnabled(false);
         return;
     }
-    if (caption != kStart)
+    if (m_runState == RunState::CrawlStopping)
         return;
 
     const StartText start = CheckStartText(Memo1->toPlainText());
@@ -135,8 +127,12 @@ void TAppForm::BitBtn1Click() {
     if (!readRequestOptions(options))
         return;
     m_state.crawlOptions = options;
+    beginJournal();
+    startCollector(false);
+}
 
-    setRunCaption(BitBtn1, kStop);
+void TAppForm::startCollector(bool continuing) {
+    setRunState(RunState::Crawling);
     setRunRowsEnabled(false);
     m_state.stopRequested.clear();
     setBusyCursor(true);
@@ -157,11 +153,13 @@ void TAppForm::BitBtn1Click() {
     const bool recording = DecisionsDock->isVisible();
     Decisions->startRun(recording);
     collector->setRecordDecisions(recording);
+    collector->setContinuing(continuing);
     m_workers.append(collector);
     connect(collector, &QThread::finished, this,
             [this, collector] { MyCollectorThreadTerminate(collector); });
     m_refreshTimer->start();
     collector->start();
+    updateCrawlActions();
 }
 
 void TAppForm::TimerTotalUrlsTimer() {
@@ -194,11 +192,16 @@ void TAppForm::refreshFromRun() {
 }
 
 void TAppForm::EndOfRun() {
+    {
+        QMutexLocker lock(&m_listsLock);
+        if (m_recorder)
+            m_recorder->capture(m_state); // how the crawl ended, whatever the interval
+    }
     m_refreshTimer->stop();
     refreshFromRun();
     TimerTotalUrls->stop();
     TimerTotalUrlsTimer();
-    setRunCaption(BitBtn1, kStart);
+    setRunState(RunState::Idle);
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
     StatusPanels[2]->clear();
@@ -223,20 +226,21 @@ void TAppForm::MyCollectorThreadTerminate(TCollector *collector) {
 void TAppForm::threadEnded(QThread *thread, const QString &failure) {
     m_workers.removeOne(thread);
     thread->deleteLater();
+    updateCrawlActions();
     if (!failure.isEmpty() && ShowErrors1->isChecked())
         ShowMessage(this, QMessageBox::Critical, QStringLiteral("ERROR"), failure);
     finishPendingClose();
 }
 
 void TAppForm::BitBtn2Click() {
-    if (BitBtn2->text() == kStop) {
+    if (m_runState == RunState::Downloading) {
         BitBtn2->setEnabled(false);
-        setRunCaption(BitBtn2, kStopping);
+        setRunState(RunState::DownloadStopping);
         m_state.stopRequested.set();
         return;
     }
     BitBtn1->setEnabled(false);
-    setRunCaption(BitBtn2, kStop);
+    setRunState(RunState::Downloading);
     m_state.stopRequested.clear();
     m_downloadHost->beginRun();
     // An empty list still shows an empty bar; a range of 0 to 0 would animate as busy.
@@ -259,7 +263,7 @@ void TAppForm::IslemTamam() {
     StatusPanels[2]->clear();
     BitBtn1->setEnabled(true);
     BitBtn2->setEnabled(true);
-    setRunCaption(BitBtn2, kDownload);
+    setRunState(RunState::Idle);
 }
 
 void TAppForm::MyDownloaderThreadTerminate(TDownloader *downloader) {
@@ -271,8 +275,8 @@ void TAppForm::closeEvent(QCloseEvent *event) {
     // when its thread has ended, so nothing is left half-written.
     if (isRunning()) {
         m_state.stopRequested.set();
-        if (BitBtn1->text() == kStop)
-            setRunCaption(BitBtn1, kStopping);
+        if (m_runState == RunState::Crawling)
+            setRunState(RunState::CrawlStopping);
         BitBtn1->setEnabled(false);
         BitBtn2->setEnabled(false);
         m_closePending = true;

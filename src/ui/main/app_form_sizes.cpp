@@ -1,6 +1,7 @@
 // Check Sizes: what the servers say of the checked files (size and type) before downloading,
 // shown in the File List's Size and Type columns and as a total in the status bar.
 #include "core/crawler/page_fetcher.h"
+#include "core/journal/crawl_recorder.h"
 #include "core/probe/file_probe.h"
 #include "core/text/format_count.h"
 #include "ui/main/app_form.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
+#include <QMutexLocker>
 #include <QTimer>
 #include <QTreeView>
 
@@ -146,6 +148,10 @@ void TAppForm::CheckSizes1Click() {
                            this,
                            [this, url = urls.at(index), facts] {
                                m_fileModel->setFacts(url, facts);
+                               if (m_recorder) {
+                                   QMutexLocker lock(&m_listsLock);
+                                   m_recorder->noteFacts(url, facts);
+                               }
                                // The total walks the whole list: a few times a second is
                                // enough while answers arrive, and the end shows the last.
                                if (!m_totalTimer->isActive())

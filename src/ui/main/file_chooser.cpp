@@ -53,4 +53,32 @@ QString DialogFileChooser::downloadFolder(QWidget *parent, const QString &start)
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
+namespace {
+
+const QString kCrawlFilter = QStringLiteral("Crawl (*.crawl);;Any File (*)");
+
+} // namespace
+
+QString DialogFileChooser::openCrawl(QWidget *parent) {
+    QFileDialog dialog(parent, QStringLiteral("Open Crawl"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(kCrawlFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString DialogFileChooser::saveCrawl(QWidget *parent) {
+    QFileDialog dialog(parent, QStringLiteral("Save Crawl"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(kCrawlFilter);
+    dialog.setDefaultSuffix(QStringLiteral("crawl"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace pellucor

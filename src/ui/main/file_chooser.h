@@ -29,6 +29,9 @@ public:
     // A name for an exported list; previous is the last one chosen in this window.
     virtual QString exportList(QWidget *parent, const QString &previous) = 0;
     virtual QString downloadFolder(QWidget *parent, const QString &start) = 0;
+    // A crawl file to open, and a name to save the last crawl as.
+    virtual QString openCrawl(QWidget *parent) = 0;
+    virtual QString saveCrawl(QWidget *parent) = 0;
 };
 
 // The file dialogs themselves.
@@ -38,6 +41,8 @@ public:
     std::optional<TextFile> saveStartUrls(QWidget *parent) override;
     QString exportList(QWidget *parent, const QString &previous) override;
     QString downloadFolder(QWidget *parent, const QString &start) override;
+    QString openCrawl(QWidget *parent) override;
+    QString saveCrawl(QWidget *parent) override;
 };
 
 } // namespace pellucor

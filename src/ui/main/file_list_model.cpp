@@ -240,6 +240,11 @@ void FileListModel::setFacts(const QString &url, const FileFacts &facts) {
     allRowsChangedSoon({Qt::DisplayRole, Qt::ToolTipRole});
 }
 
+void FileListModel::setAllFacts(const QHash<QString, FileFacts> &facts) {
+    m_facts = facts;
+    allRowsChanged({Qt::DisplayRole, Qt::ToolTipRole});
+}
+
 void FileListModel::clearFacts() {
     m_facts.clear();
     allRowsChanged({Qt::DisplayRole, Qt::ToolTipRole});

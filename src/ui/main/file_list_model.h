@@ -53,6 +53,7 @@ public:
 
     // What Check Sizes learnt of a file, by address.
     void setFacts(const QString &url, const FileFacts &facts);
+    void setAllFacts(const QHash<QString, FileFacts> &facts); // in place of those held
     void clearFacts();
     // The total size of the checked entries whose size is known, how many those are, and how
     // many checked entries have no known size.

@@ -21,6 +21,7 @@ void WindowCrawlHost::beginRun(Inputs inputs) {
 void WindowCrawlHost::onMainThread(const std::function<void()> &step) {
     QMutexLocker lock(&m_form.listsLock());
     step();
+    m_form.journalStep(); // under the same lock: the journal sees the lists between steps
 }
 
 void WindowCrawlHost::pageCut(const QString &url, qint64 limit) {

@@ -81,3 +81,30 @@ TEST_F(IniFileTest, MissingSectionIsAddedAtTheEnd) {
     m_file.write(QStringLiteral("Settings"), {{QStringLiteral("B"), QStringLiteral("2")}});
     EXPECT_EQ(contents(), "[Other]\nA=1\n\n[Settings]\nB=2\n");
 }
+
+TEST_F(IniFileTest, ValueOfMegabytesIsReplacedAndTheRestKeptByteForByte) {
+    const QByteArray old(3 << 20, 'o');
+    store("[Settings]\r\n"
+          "Big=" +
+          old +
+          "\r\n"
+          "[odd line=kept\r\n"
+          "After=1\r\n");
+    QString bigger;
+    for (int i = 0; i < (1 << 20); ++i)
+        bigger += QStringLiteral("\u00E9\U0001F600");
+    m_file.write(QStringLiteral("Settings"), {{QStringLiteral("Big"), bigger}});
+    m_file.write(QStringLiteral("Settings"),
+                 IniFile::EncodedValues{{QStringLiteral("Added"), "x\ry\r\nz"}});
+    EXPECT_EQ(contents(), "[Settings]\r\n"
+                          "Big=" +
+                              bigger.toUtf8() +
+                              "\r\n"
+                              "[odd line=kept\r\n"
+                              "After=1\r\n"
+                              "Added=x y z\r\n");
+    const QHash<QString, QString> values = m_file.readSection(QStringLiteral("Settings"));
+    EXPECT_EQ(values.value(QStringLiteral("big")), bigger);
+    EXPECT_EQ(values.value(QStringLiteral("[odd line")), QStringLiteral("kept"));
+    EXPECT_EQ(values.value(QStringLiteral("after")), QStringLiteral("1"));
+}

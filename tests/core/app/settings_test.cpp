@@ -369,6 +369,31 @@ TEST_F(SettingsFile, LineBreaksNeverSpillIntoAnotherLine) {
     EXPECT_TRUE(options.recursive);
 }
 
+TEST_F(SettingsFile, MultiLineBoxesStoreEachBreakOnceAndEveryCharacterAsUtf8) {
+    const struct {
+        QString text;
+        QByteArray stored;
+    } cases[] = {
+        {QString(), ""},
+        {QStringLiteral("\r\n"), "#13#10"},
+        {QStringLiteral("caf\u00E9\r\n\U0001F600/x"), "caf\xC3\xA9#13#10\xF0\x9F\x98\x80/x"},
+        // LF then CR is two breaks, as are CR then CR LF; a break at the end is kept.
+        {QStringLiteral("a\n\rb"), "a#13#10#13#10b"},
+        {QStringLiteral("a\r\r\nb\n"), "a#13#10#13#10b#13#10"},
+        {QStringLiteral("\u20AC\n\u20AC"), "\xE2\x82\xAC#13#10\xE2\x82\xAC"},
+        // A lone surrogate becomes the replacement character, before its break.
+        {QString(QChar(0xD800)) + u'\n', "\xEF\xBF\xBD#13#10"},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(m_path);
+        m_settings.writeStartUrl(c.text);
+        m_settings.writeIgnoreUrls(c.text);
+        EXPECT_EQ(contents(),
+                  "[Settings]\nStartURL=" + c.stored + "\nIgnoreURLs=" + c.stored + "\n")
+            << c.stored.toStdString();
+    }
+}
+
 TEST_F(SettingsFile, LongValuesAreReadWhole) {
     QStringList urls;
     for (int i = 0; i < 4000; ++i)

@@ -275,3 +275,31 @@ TEST(CrawlFetching, PagesFetchedAheadStayWithinTheMemoryBudget) {
     EXPECT_EQ(crawl.urls, site.expectedUrls);
     EXPECT_EQ(crawl.files, site.expectedFiles);
 }
+
+TEST(CrawlFetching, AnEntryThatResolvesDifferentlyOffersTheDocumentsKeptLinks) {
+    // "b.html#x/y" is the document of "b.html", visited two pages earlier, but its links resolve
+    // under "b.html#x/": they are offered again from the lists kept since, with no new request.
+    TestServer server;
+    server.page(QStringLiteral("/a.html"),
+                QStringLiteral("<a href=\"b.html\">b</a> <a href=\"c.html\">c</a>"));
+    server.page(QStringLiteral("/b.html"),
+                QStringLiteral("<a href=\"d.html\">d</a> <a href=\"f.pdf\">f</a>"));
+    server.page(QStringLiteral("/c.html"), QStringLiteral("<a href=\"b.html#x/y\">b</a>"));
+    server.page(QStringLiteral("/d.html"), QStringLiteral("nothing"));
+    const QStringList urls = {server.url("/a.html"),     server.url("/b.html"),
+                              server.url("/c.html"),     server.url("/d.html"),
+                              server.url("/b.html#x/y"), server.url("/b.html#x/d.html")};
+    const QStringList files = {server.url("/f.pdf"), server.url("/b.html#x/f.pdf")};
+    int runs = 0;
+    for (const int connections : {1, 4}) {
+        for (const bool record : {false, true}) {
+            ++runs;
+            const CrawlResult result =
+                RunCrawl({server.url("/a.html")}, connections, QStringLiteral("pdf"),
+                         defaults::kMaxPageSize, nullptr, record);
+            EXPECT_EQ(result.urls, urls) << connections << record;
+            EXPECT_EQ(result.files, files) << connections << record;
+            EXPECT_EQ(server.hits(QStringLiteral("/b.html")), runs) << connections << record;
+        }
+    }
+}

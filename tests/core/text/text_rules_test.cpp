@@ -160,8 +160,11 @@ TEST(TextPack, KeepsEveryTextExactlyThroughPacking) {
         wide.append(i % 7 ? QStringLiteral("/\u00E9t\u00E9/%1").arg(i)
                           : QStringLiteral("\u2603%1").arg(i) + QChar(0xD800));
     }
+    // Lengths of one, two and three bytes each.
+    const QStringList longTexts = {QString(127, u'a'), QString(128, u'b'), QString(20000, u'c'),
+                                   QStringLiteral("d")};
     const QList<QStringList> cases = {
-        {}, {QString()}, {QString(), QStringLiteral("a"), QString()}, large, wide};
+        {}, {QString()}, {QString(), QStringLiteral("a"), QString()}, large, wide, longTexts};
     for (const QStringList &texts : cases) {
         TextPack pack;
         for (const QString &text : texts)
@@ -175,4 +178,13 @@ TEST(TextPack, KeepsEveryTextExactlyThroughPacking) {
     for (const QString &text : std::as_const(large))
         big.append(text);
     EXPECT_LT(big.compressed().size(), 5000 * 10); // compressed, not kept as it is
+
+    // The fast deflate reads back through qUncompress, again and again from its one state.
+    for (const QByteArray &bytes :
+         {QByteArray(), QByteArray(100000, 'x'), large.join(u' ').toUtf8(), QByteArray("a")}) {
+        const QByteArray packed = DeflatedFast(bytes, 'z');
+        ASSERT_FALSE(packed.isEmpty());
+        EXPECT_EQ(packed.at(0), 'z');
+        EXPECT_EQ(qUncompress(packed.sliced(1)), bytes) << bytes.size();
+    }
 }

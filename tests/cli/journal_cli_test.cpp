@@ -1,0 +1,378 @@
+// crawl --journal as scripts use it: killed at any moment and run again with the same command,
+// the crawl goes on and its lists come out byte for byte as an uninterrupted crawl's.
+#include "cli_process.h"
+#include "core/journal/journal_store.h"
+#include "core/journal/sqlite_database.h"
+#include "support/qt_printers.h"
+#include "support/test_files.h"
+#include "support/varied_site.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace pellucor;
+using namespace pellucor::test;
+
+namespace {
+
+struct Reference {
+    QByteArray urls;
+    QByteArray files;
+};
+
+// The lists of a crawl that nobody interrupted, one page at a time.
+Reference Uninterrupted(const VariedSite &site, const QTemporaryDir &dir) {
+    const QString urls = dir.filePath("reference-urls.txt");
+    const QString files = dir.filePath("reference-files.txt");
+    const CliRun run =
+        RunCli({"crawl", "-q", "--ext", QString(VariedSite::kExtensions), "--connections", "1",
+                "--url-list", urls, "--file-list", files, site.startUrl(), site.bigPage()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    return {ReadFile(urls), ReadFile(files)};
+}
+
+QStringList CrawlArguments(const VariedSite &site, const QTemporaryDir &dir,
+                           const QString &connections = QStringLiteral("3")) {
+    return {"crawl",         "-q",
+            "--ext",         QString(VariedSite::kExtensions),
+            "--journal",     dir.filePath("crawl.journal"),
+            "--connections", connections,
+            "--url-list",    dir.filePath("urls.txt"),
+            "--file-list",   dir.filePath("files.txt"),
+            site.startUrl(), site.bigPage()};
+}
+
+// What the journal holds at this moment, read beside the run that writes it; none while it
+// holds no crawl yet.
+std::optional<CrawlRecord> Peek(const QString &journal) {
+    if (!QFileInfo::exists(journal))
+        return std::nullopt;
+    try {
+        auto store = JournalStore::Open(journal, false);
+        if (!store->holdsCrawl())
+            return std::nullopt;
+        return store->read();
+    } catch (const JournalError &) {
+        return std::nullopt; // being created
+    }
+}
+
+// Sets an environment variable for the runs of one test.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value) : m_name(name) {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment() { qunsetenv(m_name); }
+
+private:
+    const char *m_name;
+};
+
+struct KillPoint {
+    const char *name;
+    int intervalMs; // how often the run writes its journal
+    // True once the run should die, given the journal's path and what it holds.
+    std::function<bool(const QString &journal, const std::optional<CrawlRecord> &,
+                       const VariedSite &)>
+        reached;
+};
+
+const KillPoint kKillPoints[] = {
+    {"as soon as the journal exists", 500,
+     [](const QString &journal, const std::optional<CrawlRecord> &, const VariedSite &) {
+         return QFileInfo::exists(journal);
+     }},
+    {"a few pages in", 500,
+     [](const QString &, const std::optional<CrawlRecord> &record, const VariedSite &) {
+         return record && record->run.cursor >= 3;
+     }},
+    {"during the page with thousands of links", 0,
+     [](const QString &, const std::optional<CrawlRecord> &record, const VariedSite &site) {
+         return record && record->run.cursor >= 0 && record->run.cursor < record->urls.size() &&
+                record->urls.at(record->run.cursor) == site.bigPage();
+     }},
+    {"half-way", 200,
+     [](const QString &, const std::optional<CrawlRecord> &record, const VariedSite &) {
+         return record && record->urls.size() >= 80;
+     }},
+    {"while a batch is being written", 0,
+     [last = qint64(-1)](const QString &journal, const std::optional<CrawlRecord> &record,
+                         const VariedSite &) mutable {
+         const qint64 wal = QFileInfo(journal + "-wal").size();
+         const bool growing = record && record->run.cursor > 10 && last >= 0 && wal != last;
+         last = wal;
+         return growing;
+     }},
+};
+
+void PrintTo(const KillPoint &point, std::ostream *out) {
+    *out << point.name;
+}
+
+class CliJournalKill : public testing::TestWithParam<KillPoint> {};
+
+} // namespace
+
+TEST_P(CliJournalKill, KilledAndRunAgainTheListsAreTheUninterruptedOnes) {
+    const KillPoint &point = GetParam();
+    VariedSite site(60);
+    QTemporaryDir dir;
+    const Reference reference = Uninterrupted(site, dir);
+    ASSERT_GT(reference.urls.size(), 2000);
+
+    const QString journal = dir.filePath("crawl.journal");
+    bool killed = false;
+    {
+        ScopedEnvironment interval("PELLUCOR_JOURNAL_INTERVAL_MS",
+                                   QByteArray::number(point.intervalMs));
+        auto reached = point.reached;
+        const CliRun run = RunCli(CrawlArguments(site, dir), {}, [&](qint64 pid, auto &&) {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 60000) {
+                if (reached(journal, Peek(journal), site)) {
+                    killed = ::kill(pid_t(pid), SIGKILL) == 0;
+                    return;
+                }
+                QThread::msleep(2);
+            }
+        });
+        ASSERT_TRUE(killed) << "the run ended before " << point.name << ": "
+                            << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, -1); // died by the signal
+    }
+    const std::optional<CrawlRecord> left = Peek(journal);
+
+    const CliRun again = RunCli(CrawlArguments(site, dir, "4"));
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    if (left) {
+        EXPECT_TRUE(again.err.startsWith(
+            QStringLiteral(
+                "Continuing the interrupted crawl of %1 from \"%2\" (%3 URLs, %4 files).\n")
+                .arg(site.startUrl(), journal)
+                .arg(left->urls.size())
+                .arg(left->files.size())
+                .toUtf8()))
+            << again.err.toStdString();
+        // Its own options were given again: they make no difference.
+        EXPECT_TRUE(again.err.contains(
+            "Ignored in favour of the journal's own: --ext, --connections, the start URLs.\n"))
+            << again.err.toStdString();
+    }
+    EXPECT_EQ(ReadFile(dir.filePath("urls.txt")), reference.urls);
+    EXPECT_EQ(ReadFile(dir.filePath("files.txt")), reference.files);
+    const std::optional<CrawlRecord> finished = Peek(journal);
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_EQ(finished->run.end, CrawlEnd::Finished);
+    // Once the run is over, the journal is one file again (with its lock gone).
+    EXPECT_FALSE(QFileInfo::exists(journal + ".lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FivePoints, CliJournalKill, testing::ValuesIn(kKillPoints),
+                         [](const testing::TestParamInfo<KillPoint> &info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             name.replace(QRegularExpression("[^A-Za-z]+"), "_");
+                             return name.toStdString();
+                         });
+
+// Ctrl-C stops the crawl and keeps it; the same command later continues the stopped crawl
+// with its own options, whatever the command line says now.
+TEST(CliJournal, AStoppedCrawlGoesOnWithItsOwnOptions) {
+    VariedSite site(40);
+    QTemporaryDir dir;
+    const Reference reference = Uninterrupted(site, dir);
+    const QString journal = dir.filePath("crawl.journal");
+    const CliRun stopped = RunCli(CrawlArguments(site, dir), {}, [&](qint64 pid, auto &&) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000) {
+            const std::optional<CrawlRecord> record = Peek(journal);
+            if (record && record->urls.size() > 40) {
+                ::kill(pid_t(pid), SIGINT);
+                return;
+            }
+            QThread::msleep(5);
+        }
+    });
+    EXPECT_EQ(stopped.exitCode, 130) << stopped.err.toStdString();
+    const std::optional<CrawlRecord> kept = Peek(journal);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->run.end, CrawlEnd::Stopped);
+    EXPECT_EQ(ReadFile(dir.filePath("urls.txt")).count("\r\n"), kept->urls.size());
+
+    // Other extensions, another scope, one page only and another start: all ignored.
+    const CliRun again =
+        RunCli({"crawl", "-q", "--journal", journal, "--ext", "exe", "--scope", "all",
+                "--no-recursive", "--file-limit", "3", "--url-list", dir.filePath("urls.txt"),
+                "--file-list", dir.filePath("files.txt"), "http://elsewhere.test/"});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.err,
+              QStringLiteral("Continuing the stopped crawl of %1 from \"%2\" (%3 URLs, %4 files).\n"
+                             "Ignored in favour of the journal's own: --ext, --scope, "
+                             "--no-recursive, --file-limit, the start URLs.\n")
+                  .arg(site.startUrl(), journal)
+                  .arg(kept->urls.size())
+                  .arg(kept->files.size())
+                  .toUtf8());
+    EXPECT_EQ(ReadFile(dir.filePath("urls.txt")), reference.urls);
+    EXPECT_EQ(ReadFile(dir.filePath("files.txt")), reference.files);
+
+    // Finished: the journal gives way to a new crawl, which needs its start URLs.
+    const CliRun bare = RunCli({"crawl", "-q", "--journal", journal});
+    EXPECT_EQ(bare.exitCode, 2);
+    EXPECT_TRUE(bare.err.startsWith(
+        QStringLiteral(
+            "The journal \"%1\" holds a crawl that has ended: give start URLs for a new one.\n")
+            .arg(journal)
+            .toUtf8()))
+        << bare.err.toStdString();
+    const CliRun fresh = RunCli(
+        {"crawl", "-q", "--no-recursive", "--ext", "pdf", "--journal", journal, site.startUrl()});
+    EXPECT_EQ(fresh.exitCode, 0) << fresh.err.toStdString();
+    EXPECT_EQ(fresh.err, QStringLiteral("The journal \"%1\" holds a crawl that has ended; a new "
+                                        "crawl replaces it.\n")
+                             .arg(journal)
+                             .toUtf8());
+    EXPECT_EQ(Peek(journal)->urls, QStringList{site.startUrl()});
+}
+
+// A file that cannot serve as the journal is named in a clear message before anything is
+// fetched, and left exactly as it was.
+TEST(CliJournal, AFileThatCannotServeIsRefusedUntouched) {
+    VariedSite site(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("journal");
+    // A journal of a later version: made from a real one.
+    QByteArray newer;
+    {
+        const QString made = dir.filePath("made.journal");
+        RunCli({"crawl", "-q", "--no-recursive", "--journal", made, site.startUrl()});
+        SqliteDatabase(made, SqliteDatabase::Mode::ReadWrite).exec("PRAGMA user_version=2");
+        newer = ReadFile(made);
+    }
+    QByteArray otherProgram;
+    {
+        const QString other = dir.filePath("other.db");
+        SqliteDatabase(other, SqliteDatabase::Mode::Create).exec("CREATE TABLE t(x)");
+        otherProgram = ReadFile(other);
+    }
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString message;
+    };
+    const Case cases[] = {
+        {"notes", "http://site.test/\n", "\"%1\" is not a crawl saved by Pellucor."},
+        {"another program's database", otherProgram, "\"%1\" is not a crawl saved by Pellucor."},
+        {"a later version", newer,
+         "The crawl in \"%1\" was saved by a newer version of Pellucor (journal format 2); this "
+         "version reads format 1."},
+        {"cut short", newer.left(newer.size() / 2), "The crawl in \"%1\" is damaged"},
+    };
+    const int before = int(site.server.requests().size());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.bytes);
+        const CliRun run = RunCli({"crawl", "--journal", path, site.startUrl()});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.startsWith(c.message.arg(path).toUtf8())) << run.err.toStdString();
+        EXPECT_EQ(ReadFile(path), c.bytes);
+        EXPECT_EQ(Entries(dir.path()), QStringList({"journal", "made.journal", "other.db"}));
+        QFile::remove(path);
+    }
+    // A folder, and a link (never written through).
+    QDir().mkpath(path);
+    EXPECT_EQ(RunCli({"crawl", "--journal", path, site.startUrl()}).exitCode, 2);
+    QDir(path).removeRecursively();
+    ASSERT_TRUE(QFile::link(dir.filePath("made.journal"), path));
+    const CliRun linked = RunCli({"crawl", "--journal", path, site.startUrl()});
+    EXPECT_EQ(linked.exitCode, 2);
+    EXPECT_TRUE(linked.err.startsWith(
+        QStringLiteral("The crawl journal \"%1\" cannot be used").arg(path).toUtf8()))
+        << linked.err.toStdString();
+    EXPECT_EQ(ReadFile(dir.filePath("made.journal")), newer);
+    EXPECT_EQ(int(site.server.requests().size()), before); // nothing was fetched
+}
+
+// Two runs on one journal would interleave two crawls: the second is refused.
+TEST(CliJournal, ASecondRunOnTheSameJournalIsRefused) {
+    VariedSite site(100);
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("crawl.journal");
+    CliRun second;
+    const CliRun first = RunCli(CrawlArguments(site, dir), {}, [&](qint64 pid, auto &&) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(journal + ".lock") && waited.elapsed() < 20000)
+            QThread::msleep(5);
+        second = RunCli({"crawl", "--journal", journal, site.startUrl()});
+        ::kill(pid_t(pid), SIGINT);
+    });
+    EXPECT_EQ(first.exitCode, 130);
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_TRUE(second.err.startsWith(
+        QStringLiteral("The journal \"%1\" is in use by another run.\n").arg(journal).toUtf8()))
+        << second.err.toStdString();
+}
+
+// A disk that fills up while the crawl runs ends the journal, not the crawl: the lists come out
+// complete, the failure is said once, and the status says that something failed; a read-only
+// disk is said at once. The disk is a small file system mounted in a mount namespace of the run
+// alone.
+TEST(CliJournal, AFullDiskEndsTheJournalNotTheCrawl) {
+    QProcess probe;
+    probe.start("unshare", {"-m", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs /mnt"});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0)
+        GTEST_SKIP() << "cannot mount a file system in a private mount namespace here";
+    VariedSite site(10);
+    QTemporaryDir dir;
+    const Reference reference = Uninterrupted(site, dir);
+    // Every step written, so the journal outgrows the disk part-way.
+    ScopedEnvironment interval("PELLUCOR_JOURNAL_INTERVAL_MS", "0");
+    const QString disk = dir.filePath("disk");
+    QDir().mkpath(disk);
+    QProcess run;
+    QStringList arguments = CrawlArguments(site, dir);
+    arguments[arguments.indexOf("--journal") + 1] = disk + "/crawl.journal";
+    run.setProgram("unshare");
+    run.setArguments(QStringList{"-m", "sh", "-c",
+                                 "mount -t tmpfs -o size=160k tmpfs \"$1\" || exit 99; shift; "
+                                 "exec \"$@\"",
+                                 "sh", disk, PELLUCOR_CLI_PATH} +
+                     arguments);
+    run.start();
+    ASSERT_TRUE(run.waitForFinished(110000));
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_EQ(run.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(err, QStringLiteral("The disk is full: the crawl journal \"%1\" cannot grow. The "
+                                  "crawl goes on without its journal.\n")
+                       .arg(disk + "/crawl.journal"));
+    EXPECT_EQ(ReadFile(dir.filePath("urls.txt")), reference.urls);
+    EXPECT_EQ(ReadFile(dir.filePath("files.txt")), reference.files);
+    EXPECT_TRUE(Entries(disk).isEmpty()); // the mount never reached this namespace
+
+    // A read-only disk: said before anything is fetched.
+    const qsizetype requests = site.server.requests().size();
+    run.setArguments(QStringList{"-m", "sh", "-c",
+                                 "mount -t tmpfs -o ro tmpfs \"$1\" || exit 99; shift; exec \"$@\"",
+                                 "sh", disk, PELLUCOR_CLI_PATH} +
+                     arguments);
+    run.start();
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 2);
+    EXPECT_TRUE(run.readAllStandardError().startsWith(
+        QStringLiteral("The crawl journal \"%1\" cannot be used")
+            .arg(disk + "/crawl.journal")
+            .toUtf8()));
+    EXPECT_EQ(site.server.requests().size(), requests);
+}
