@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-svg-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libpcre2-dev libpsl-dev publicsuffix libsqlite3-dev
   libcpp-httplib-dev libgtest-dev libbenchmark-dev
-  openssl ca-certificates xvfb xauth fonts-dejavu-core libgl-dev
+  openssl ca-certificates xvfb xauth fonts-dejavu-core libgl-dev tinyproxy
   dpkg-dev appstream desktop-file-utils
 )
 

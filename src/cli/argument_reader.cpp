@@ -1,9 +1,16 @@
 #include "cli/argument_reader.h"
 
+#include "cli/output.h"
+#include "cli/password_prompt.h"
 #include "cli/usage_error.h"
+#include "core/crawler/page_fetcher.h"
+#include "core/error.h"
 #include "core/net/http_client.h"
+#include "core/net/request_session.h"
+#include "core/text/list_file.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <climits>
 
@@ -56,10 +63,92 @@ bool ReadRequestOption(const QString &name, const OptionValue &value, CrawlOptio
         options.MinimumSpeed = int(ReadInteger(name, parts.at(0), 0, INT_MAX));
         if (parts.size() == 2)
             options.MinimumSpeedSeconds = int(ReadInteger(name, parts.at(1), 1, 86400));
-    }
+    } else if (name == QLatin1String("--cookies"))
+        options.CookiesFile = value();
+    else if (name == QLatin1String("--cookie-jar"))
+        options.CookieJarFile = value();
+    else if (name == QLatin1String("--proxy"))
+        options.Proxy = value().trimmed();
+    else if (name == QLatin1String("--header")) {
+        const QString line = value();
+        try {
+            CheckHeaderLine(line);
+        } catch (const Error &error) {
+            throw UsageError(error.message());
+        }
+        options.Headers.append(line);
+    } else if (name == QLatin1String("--user")) {
+        const QString user = value();
+        if (user.isEmpty() || user.contains(QLatin1Char(':')))
+            throw UsageError(QStringLiteral("--user takes a user name; the password is asked "
+                                            "for on the terminal."));
+        options.Credentials = std::make_shared<HttpCredentials>(HttpCredentials{user, {}, {}});
+    } else if (name == QLatin1String("--netrc"))
+        options.UseNetrc = true;
+    else if (name == QLatin1String("--delay"))
+        options.DelayMs = int(ReadInteger(name, value(), 0, 3600 * 1000));
+    else if (name == QLatin1String("--delay-spread"))
+        options.DelaySpread = true;
     else
         return false;
     return true;
+}
+
+QString RequestOptionsUsage() {
+    return QStringLiteral(
+        "  --cookies FILE               send the cookies of FILE (Netscape cookies.txt, as\n"
+        "                               browsers' export extensions write it); cookies the\n"
+        "                               sites set are kept for the run only\n"
+        "  --cookie-jar FILE            at the end, write the run's cookies to FILE\n"
+        "  --proxy URL                  send every request through this proxy (https with\n"
+        "                               CONNECT); \"none\": no proxy (default: the\n"
+        "                               environment's http_proxy, https_proxy, no_proxy)\n"
+        "  --header \"NAME: VALUE\"       send this header with every request (repeatable);\n"
+        "                               Authorization and Cookie only to the host asked\n"
+        "  --user NAME                  sign in as NAME (HTTP Basic or Digest); the password\n"
+        "                               is asked for on the terminal, and both go only to the\n"
+        "                               start URLs' hosts, never over http after https\n"
+        "  --netrc                      sign in with the credentials of ~/.netrc, by the same\n"
+        "                               rules\n"
+        "  --delay MS                   at least MS between two requests to one host (pages,\n"
+        "                               probes, downloads; default: 0)\n"
+        "  --delay-spread               each such pause drawn between half and one and a half\n"
+        "                               times MS\n");
+}
+
+void StartSession(CrawlOptions &options, const QStringList &startUrls) {
+    if (options.Credentials && options.Credentials->password.isEmpty()) {
+        auto credentials = std::make_shared<HttpCredentials>(*options.Credentials);
+        for (const QString &url : startUrls) {
+            QString address = url.trimmed();
+            if (!address.contains(QLatin1String("://")))
+                address.prepend(QLatin1String("http://"));
+            const QString host = QUrl(address).host().toLower();
+            if (!host.isEmpty() && !credentials->hosts.contains(host))
+                credentials->hosts.append(host);
+        }
+        credentials->password = AskPassword(credentials->user);
+        options.Credentials = std::move(credentials);
+    }
+    try {
+        if (!options.CookieJarFile.isEmpty())
+            CheckListFileWritable(options.CookieJarFile);
+        StartRequestSession(options);
+    } catch (const Error &error) {
+        throw UsageError(error.message());
+    }
+}
+
+bool SaveCookieJar(const CrawlOptions &options) {
+    if (options.CookieJarFile.isEmpty() || !options.Session)
+        return true;
+    try {
+        options.Session->saveCookies(options.CookieJarFile);
+        return true;
+    } catch (const Error &error) {
+        PrintError(error.message() + QLatin1Char('\n'));
+        return false;
+    }
 }
 
 bool WantsHelp(const QStringList &arguments) {

@@ -22,8 +22,35 @@ void ReadArguments(
     const std::function<bool(const QString &name, const OptionValue &value)> &onOption);
 
 // The options of every command that makes requests: --connect-timeout, --response-timeout,
-// --agent, --ca-file and --min-speed. True when name is one of them.
+// --agent, --ca-file, --min-speed and those of RequestOptionsUsage(). True when name is one of
+// them.
 bool ReadRequestOption(const QString &name, const OptionValue &value, CrawlOptions &options);
+
+// The --help lines of the request options every command shares beyond the time-outs.
+QString RequestOptionsUsage();
+
+// Makes the run's session from the options read; raises UsageError when a cookies file cannot
+// be read.
+// With --user, asks for the password on the terminal; the credentials then belong to the
+// hosts of startUrls (none given: to the host each request is first sent to).
+void StartSession(CrawlOptions &options, const QStringList &startUrls = {});
+
+// Writes the run's cookies to the --cookie-jar file, when one was named. False, after saying
+// why on standard error, when it could not be written.
+bool SaveCookieJar(const CrawlOptions &options);
+
+// Saves the cookie jar as the command ends, whichever way it returns. StartSession has checked
+// that the file can be written, before the first request.
+class CookieJarAtEnd {
+public:
+    explicit CookieJarAtEnd(const CrawlOptions &options) : m_options(options) {}
+    ~CookieJarAtEnd() { SaveCookieJar(m_options); }
+    CookieJarAtEnd(const CookieJarAtEnd &) = delete;
+    CookieJarAtEnd &operator=(const CookieJarAtEnd &) = delete;
+
+private:
+    const CrawlOptions &m_options;
+};
 
 // True when the arguments ask for the command's help: "--help" or "-h" before any "--".
 bool WantsHelp(const QStringList &arguments);

@@ -135,6 +135,10 @@ CrawlArguments Parse(const QStringList &arguments) {
                 parsed.inputs.scope = ReadScope(value());
             else if (name == QLatin1String("--no-recursive"))
                 parsed.inputs.recursive = false;
+            else if (name == QLatin1String("--send-referer"))
+                parsed.options.SendReferer = true;
+            else if (name == QLatin1String("--robots"))
+                parsed.options.RespectRobots = true;
             else if (name == QLatin1String("--file-limit"))
                 parsed.inputs.fileLimit =
                     ReadInteger(name, value(), defaults::kFileLimitMin, defaults::kFileLimitMax);
@@ -190,6 +194,7 @@ CrawlArguments Parse(const QStringList &arguments) {
         parsed.crawlOptionsGiven.append(QStringLiteral("the start URLs"));
     }
     CheckOutputs(parsed);
+    StartSession(parsed.options, parsed.inputs.startLines);
     return parsed;
 }
 
@@ -224,6 +229,8 @@ QString CrawlUsage() {
         "one)\n"
         "  --scope domain|subdomain|all (default: domain)\n"
         "  --no-recursive               visit the start URLs only\n"
+        "  --robots                     leave out the links a site's robots.txt disallows for\n"
+        "                               the agent (decision \"robots\")\n"
         "  --file-limit N               1 to 999999999 (default: 9999)\n"
         "  --connect-timeout MS         (default: 5000)\n"
         "  --response-timeout MS        (default: 5000)\n"
@@ -254,7 +261,10 @@ QString CrawlUsage() {
         "                               URLs instead of those given\n"
         "  --download DIR               then download every file found into DIR\n"
         "  --min-size BYTES             with --download: Minimum Filesize (default: 1024)\n"
+        "  --send-referer               with --download: send the page each file was found\n"
+        "                               on as its Referer\n"
         "  --ca-file FILE               trust this CA besides the system's roots\n"
+        "%1"
         "  -q, --quiet                  no progress on standard error\n"
         "  -h, --help                   show this help\n"
         "\n"
@@ -262,7 +272,8 @@ QString CrawlUsage() {
         "list or the journal could not be written; 2 a bad command line (an unusable\n"
         "--download folder, list file or journal included); 3 a start address was not\n"
         "loaded in full, or some downloads failed; 4 no page yielded any text; 130\n"
-        "interrupted (Ctrl-C), 143 terminated (SIGTERM), after writing what was found.\n");
+        "interrupted (Ctrl-C), 143 terminated (SIGTERM), after writing what was found.\n")
+        .arg(RequestOptionsUsage());
 }
 
 int RunCrawlCommand(const QStringList &arguments) {
@@ -299,7 +310,11 @@ int RunCrawlCommand(const QStringList &arguments) {
             return 2;
         }
         if (const std::optional<CrawlRecord> &record = journalFile->unfinished()) {
+            // The journal keeps no request options (cookies, credentials, proxy, pace): this
+            // command line's hold for the continued crawl.
+            const CrawlOptions given = state.crawlOptions;
             record->restoreInto(state);
+            KeepRequestOptions(given, state.crawlOptions);
             // The window's live choices are the stored ones too.
             parsed.inputs.scope = state.run.scope;
             parsed.inputs.fileLimit = state.run.fileLimit;
@@ -323,6 +338,8 @@ int RunCrawlCommand(const QStringList &arguments) {
                            .arg(parsed.journalPath));
         }
     }
+
+    const CookieJarAtEnd cookieJar(state.crawlOptions);
     ProgressLine progress(parsed.quiet);
     ConsoleCrawlHost consoleHost(parsed.inputs, progress, parsed.quiet);
     StopOnInterrupt(state.stopRequested);

@@ -147,12 +147,14 @@ QString DownloadUsage() {
         "  --min-speed BYTES[/SECONDS] a transfer slower than that fails as timed out\n"
         "                             (default: 100/60; 0 turns it off)\n"
         "  --ca-file FILE             trust this CA besides the system's roots\n"
+        "%1"
         "  -q, --quiet                no progress on standard error\n"
         "  -h, --help                 show this help\n"
         "\n"
         "Exit status: 0 when every file was had; 1 the run ended through an error; 2 a bad\n"
         "command line, an unreadable list or an unusable --to folder; 3 some files failed;\n"
-        "130 interrupted (Ctrl-C), 143 terminated (SIGTERM); the files saved stay.\n");
+        "130 interrupted (Ctrl-C), 143 terminated (SIGTERM); the files saved stay.\n")
+        .arg(RequestOptionsUsage());
 }
 
 int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings) {
@@ -208,6 +210,7 @@ int RunDownloadCommand(const QStringList &arguments) {
             parsed.options.FileExtensions = ExtensionsOfList(urls);
         if (!parsed.settings.location.isEmpty())
             CheckTargetFolder(parsed.settings.location);
+        StartSession(parsed.options);
     } catch (const UsageError &error) {
         PrintError(error.message() + QLatin1Char('\n'));
         PrintError(DownloadUsage());
@@ -216,6 +219,7 @@ int RunDownloadCommand(const QStringList &arguments) {
 
     CrawlState state;
     state.crawlOptions = parsed.options;
+    const CookieJarAtEnd cookieJar(state.crawlOptions);
     // The File List holds every address once.
     QSet<QString> listed;
     for (const QString &url : urls) {

@@ -7,6 +7,7 @@
 #include "cli/usage_error.h"
 #include "core/app/defaults.h"
 #include "core/crawler/crawl_options.h"
+#include "core/crawler/page_fetcher.h"
 #include "core/error.h"
 #include "core/grabber/grabber_collector.h"
 #include "core/grabber/grabber_fetcher.h"
@@ -18,6 +19,7 @@ namespace {
 struct GrabArguments {
     ConsoleGrabberHost::Inputs inputs;
     urlgrabber::GrabberOptions options;
+    CrawlOptions request; // with the session, for --cookie-jar
 };
 
 GrabArguments Parse(const QStringList &arguments) {
@@ -55,7 +57,10 @@ GrabArguments Parse(const QStringList &arguments) {
     if (AsciiLower(url.left(4)) != QLatin1String("http"))
         url.prepend(QLatin1String("http://"));
     parsed.inputs.url = url;
-    parsed.options = {request.Agent, request.ConnectionTimeout, request.ResponseTimeout};
+    StartSession(request, {url});
+    parsed.options = {request.Agent, request.ConnectionTimeout, request.ResponseTimeout,
+                      UserRequestOptions(request)};
+    parsed.request = request;
     return parsed;
 }
 
@@ -75,11 +80,13 @@ QString GrabUsage() {
         "  --agent TEXT                 (default: the first preset)\n"
         "  --no-zlib                    do not offer gzip or deflate\n"
         "  --ca-file FILE               trust this CA besides the system's roots\n"
+        "%1"
         "  -h, --help                   show this help\n"
         "\n"
         "Exit status: 0 done; 1 the run ended through an error or the links could not be\n"
         "written; 2 a bad command line (another scheme than http or https included); 4 the\n"
-        "page could not be loaded.\n");
+        "page could not be loaded.\n")
+        .arg(RequestOptionsUsage());
 }
 
 int RunGrabCommand(const QStringList &arguments) {
@@ -98,6 +105,7 @@ int RunGrabCommand(const QStringList &arguments) {
 
     urlgrabber::GrabberState state;
     state.grabberOptions = parsed.options;
+    const CookieJarAtEnd cookieJar(parsed.request);
     ConsoleGrabberHost host(parsed.inputs, state);
 
     // As START does: fetch once first, so redirects rewrite the address the run then fetches

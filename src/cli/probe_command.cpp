@@ -6,6 +6,7 @@
 #include "cli/output.h"
 #include "cli/usage_error.h"
 #include "core/app/defaults.h"
+#include "core/crawler/page_fetcher.h"
 #include "core/probe/file_probe.h"
 #include "core/text/format_count.h"
 
@@ -27,11 +28,13 @@ QString ProbeUsage() {
         "  --agent TEXT               (default: the first preset)\n"
         "  --min-speed BYTES[/SECONDS] (default: 100/60; 0 turns it off)\n"
         "  --ca-file FILE             trust this CA besides the system's roots\n"
+        "%1"
         "  -h, --help                 show this help\n"
         "\n"
         "Exit status: 0 every file answered; 1 the answers could not be written; 2 a bad\n"
         "command line or an unreadable list; 3 some could not be asked; 130 interrupted\n"
-        "(Ctrl-C), 143 terminated (SIGTERM).\n");
+        "(Ctrl-C), 143 terminated (SIGTERM).\n")
+        .arg(RequestOptionsUsage());
 }
 
 int RunProbeCommand(const QStringList &arguments) {
@@ -58,6 +61,7 @@ int RunProbeCommand(const QStringList &arguments) {
         if (operands.size() > 1)
             throw UsageError(QStringLiteral("Give one list of URLs, not %1.").arg(operands.size()));
         urls = ReadUrlList(operands.isEmpty() ? QStringLiteral("-") : operands.constFirst());
+        StartSession(options);
     } catch (const UsageError &error) {
         PrintError(error.message() + QLatin1Char('\n'));
         PrintError(ProbeUsage());
@@ -73,7 +77,8 @@ int RunProbeCommand(const QStringList &arguments) {
         }
     }
 
-    HttpOptions http;
+    const CookieJarAtEnd cookieJar(options);
+    HttpOptions http = UserRequestOptions(options);
     http.connectTimeoutMs = options.ConnectionTimeout;
     http.readTimeoutMs = options.ResponseTimeout;
     http.userAgent = options.Agent;

@@ -25,25 +25,6 @@
 using namespace pellucor::test;
 using pellucor::EncodeListFile;
 
-namespace {
-
-// Sets an environment variable for the processes the test starts, restoring it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-        value.isNull() ? qunsetenv(name) : qputenv(name, value);
-    }
-    ~ScopedEnv() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
-} // namespace
-
 TEST(CliDownload, DownloadsAListFromAFileOrStandardInput) {
     FixtureSite site;
     const QString one = site.site("/files/one.pdf"), two = site.site("/files/two.zip"),

@@ -945,3 +945,111 @@ TEST_F(AppFormTest, EscapeStopsCheckSizesAtOnce) {
     EXPECT_TRUE(form->BitBtn1->isEnabled());
     EXPECT_EQ(form->CheckSizes1->text(), QStringLiteral("Check Sizes"));
 }
+
+
+TEST_F(AppFormTest, RequestOptionsAreStoredAndOpenASiteBehindASignIn) {
+    // Pages and files answer 403 without the sign-in cookie.
+    TestServer server;
+    const auto signedIn = [](const httplib::Request &request) {
+        return request.get_header_value("Cookie").find("session=ok") != std::string::npos;
+    };
+    server.route("/", [signedIn](const httplib::Request &request, httplib::Response &response) {
+        if (!signedIn(request)) {
+            response.status = 403;
+            return;
+        }
+        response.set_content("<a href=\"/files/a.pdf\">a</a>", "text/html");
+    });
+    const QByteArray body(2000, 'c');
+    server.route("/files/a.pdf",
+                 [signedIn, body](const httplib::Request &request, httplib::Response &response) {
+                     if (!signedIn(request)) {
+                         response.status = 403;
+                         return;
+                     }
+                     response.set_content(body.constData(), size_t(body.size()),
+                                          "application/octet-stream");
+                 });
+    const QString cookies = dir.filePath(QStringLiteral("cookies.txt"));
+    WriteFile(cookies, "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tok\n");
+    const QString target = dir.filePath(QStringLiteral("saved"));
+    form->Edit5->setText(target);
+
+    form->EditCookies->setText(cookies);
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("CookiesFile=") + cookies));
+    startCrawl(server.url(QStringLiteral("/")), QStringLiteral("pdf"));
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(fileUrls(), QStringList{server.url(QStringLiteral("/files/a.pdf"))});
+    form->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([this] {
+        return !form->isRunning() && form->BitBtn2->text() == QLatin1String("Download");
+    }));
+    EXPECT_EQ(ReadFile(target + QStringLiteral("/a.pdf")), body);
+
+    form->EditProxy->setText(QStringLiteral("none"));
+    form->MemoHeaders->setPlainText(QStringLiteral("X-A: 1\nX-B: 2"));
+    form->CheckSendReferer->setChecked(true);
+    form->CheckUseNetrc->setChecked(true);
+    form->SpinDelay->setValue(250);
+    form->CheckDelaySpread->setChecked(true);
+    form->CheckRespectRobots->setChecked(true);
+    for (const char *line : {"Proxy=none", "Headers=X-A: 1#13#10X-B: 2", "SendReferer=1",
+                             "UseNetrc=1", "Delay=250", "DelaySpread=1", "RespectRobots=1"})
+        EXPECT_TRUE(settingsText().contains(QString::fromLatin1(line))) << line;
+
+    form.reset();
+    form = openForm();
+    EXPECT_EQ(form->EditCookies->text(), cookies);
+    EXPECT_EQ(form->EditProxy->text(), QStringLiteral("none"));
+    EXPECT_EQ(form->MemoHeaders->toPlainText(), QStringLiteral("X-A: 1\nX-B: 2"));
+    EXPECT_TRUE(form->CheckSendReferer->isChecked());
+    EXPECT_TRUE(form->CheckUseNetrc->isChecked());
+    EXPECT_EQ(form->SpinDelay->value(), 250);
+    EXPECT_TRUE(form->CheckDelaySpread->isChecked());
+    EXPECT_TRUE(form->CheckRespectRobots->isChecked());
+    // Back to defaults for what follows: no proxy from the options, no pace.
+    form->EditProxy->clear();
+    form->SpinDelay->setValue(0);
+    form->MemoHeaders->setPlainText(QStringLiteral("Bad header"));
+
+    // A line that is no header, and an unreadable cookies file, are said before any request;
+    // the window stays idle.
+    QString seen;
+    {
+        ModalAnswerer answer([&](QWidget *dialog) {
+            seen = MessageBoxText(dialog);
+            ClickButton(dialog, QStringLiteral("OK"));
+        });
+        startCrawl(server.url(QStringLiteral("/")), QStringLiteral("pdf"));
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("Not a header line"))) << seen.toStdString();
+    EXPECT_FALSE(form->isRunning());
+    form->MemoHeaders->clear();
+    form->EditCookies->setText(dir.filePath(QStringLiteral("missing.txt")));
+    {
+        ModalAnswerer answer([&](QWidget *dialog) {
+            seen = MessageBoxText(dialog);
+            ClickButton(dialog, QStringLiteral("OK"));
+        });
+        startCrawl(server.url(QStringLiteral("/")), QStringLiteral("pdf"));
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("Cannot read the cookies file"))) << seen.toStdString();
+    EXPECT_FALSE(form->isRunning());
+    EXPECT_EQ(form->BitBtn1->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(form->EditCookies->isVisible());
+}
+
+TEST_F(AppFormTest, TheRequestOptionsFitWithoutMakingTheWindowTaller) {
+    const QSize before = form->size();
+    form->CheckBox1->click(); // the option rows, the request options among them
+    QApplication::processEvents();
+    EXPECT_TRUE(form->PanelRequests->isVisible());
+    EXPECT_TRUE(form->MemoHeaders->isVisible());
+    EXPECT_EQ(form->size(), before);
+    EXPECT_LE(form->minimumSizeHint().height(), before.height());
+    EXPECT_LE(form->minimumSizeHint().width(), before.width());
+    // The lists keep room for a few lines.
+    EXPECT_GT(form->ListView1->height(), 3 * form->ListView1->fontMetrics().height());
+}

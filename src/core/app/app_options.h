@@ -31,6 +31,15 @@ struct AppOptions {
     qint64 maxPageSize = defaults::kMaxPageSize;
     int minimumSpeed = defaults::kMinimumSpeed;
     int minimumSpeedSeconds = defaults::kMinimumSpeedSeconds;
+    // Request options, all off when empty or unchecked: the requests are then as without them.
+    QString cookiesFile; // Netscape cookies.txt
+    QString proxy;       // empty: the environment's; "none": no proxy
+    QString headers;     // "Name: value" lines, CR LF between them
+    bool sendReferer = false;
+    bool useNetrc = false;
+    int delayMs = 0;          // between requests to one host
+    bool delaySpread = false; // each pause drawn between half and one and a half times it
+    bool respectRobots = false;
     bool showErrors = true;
     bool zlibCompression = true;
 

@@ -17,6 +17,7 @@ namespace pellucor {
 namespace {
 
 const QString kSection = QStringLiteral("Settings");
+constexpr qint64 kDelayMaxMs = 3600 * 1000; // an hour between two requests is plenty
 
 QString Bool10(bool checked) {
     return checked ? QStringLiteral("1") : QStringLiteral("0");
@@ -165,6 +166,16 @@ AppOptions Settings::load() const {
     options.minimumSpeedSeconds = int(std::clamp<qint64>(
         ReadInteger(value("MinimumSpeedTime")).value_or(defaults::kMinimumSpeedSeconds), 1, 86400));
 
+    options.cookiesFile = value("CookiesFile");
+    options.proxy = value("Proxy");
+    options.headers = DecodeLineBreaks(value("Headers"));
+    options.sendReferer = value("SendReferer") == QLatin1String("1");
+    options.useNetrc = value("UseNetrc") == QLatin1String("1");
+    options.delayMs =
+        int(std::clamp<qint64>(ReadInteger(value("Delay")).value_or(0), 0, kDelayMaxMs));
+    options.delaySpread = value("DelaySpread") == QLatin1String("1");
+    options.respectRobots = value("RespectRobots") == QLatin1String("1");
+
     options.showErrors = value("ShowErrors") != QLatin1String("OFF");
     options.zlibCompression = value("ZlibCompression") != QLatin1String("OFF");
     return options;
@@ -237,6 +248,38 @@ void Settings::writeFileLimit(qint64 value) const {
 
 void Settings::writeConnections(int value) const {
     write(QStringLiteral("Connections"), QString::number(value));
+}
+
+void Settings::writeCookiesFile(const QString &text) const {
+    write(QStringLiteral("CookiesFile"), text);
+}
+
+void Settings::writeProxy(const QString &text) const {
+    write(QStringLiteral("Proxy"), text);
+}
+
+void Settings::writeHeaders(const QString &text) const {
+    write(QStringLiteral("Headers"), EncodeMultiLine(text));
+}
+
+void Settings::writeSendReferer(bool checked) const {
+    write(QStringLiteral("SendReferer"), Bool10(checked));
+}
+
+void Settings::writeUseNetrc(bool checked) const {
+    write(QStringLiteral("UseNetrc"), Bool10(checked));
+}
+
+void Settings::writeDelay(int milliseconds) const {
+    write(QStringLiteral("Delay"), QString::number(milliseconds));
+}
+
+void Settings::writeDelaySpread(bool checked) const {
+    write(QStringLiteral("DelaySpread"), Bool10(checked));
+}
+
+void Settings::writeRespectRobots(bool checked) const {
+    write(QStringLiteral("RespectRobots"), Bool10(checked));
 }
 
 void Settings::writeShowErrors(bool checked) const {

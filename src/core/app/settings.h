@@ -48,6 +48,14 @@ public:
     void writeMinimumFilesize(qint64 value) const;
     void writeFileLimit(qint64 value) const;
     void writeConnections(int value) const;
+    void writeCookiesFile(const QString &text) const;
+    void writeProxy(const QString &text) const;
+    void writeHeaders(const QString &text) const;
+    void writeSendReferer(bool checked) const;
+    void writeUseNetrc(bool checked) const;
+    void writeDelay(int milliseconds) const;
+    void writeDelaySpread(bool checked) const;
+    void writeRespectRobots(bool checked) const;
     void writeShowErrors(bool checked) const;
     void writeZlibCompression(bool checked) const;
 

@@ -6,6 +6,7 @@
 #include "core/crawler/url_functions.h"
 #include "core/error.h"
 #include "core/net/fetch_pool.h"
+#include "core/net/http_client.h"
 #include "core/text/ascii.h"
 #include "core/text/body_decoder.h"
 #include "core/text/extension_tokens.h"
@@ -13,6 +14,7 @@
 #include "core/text/line_list.h"
 
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -30,6 +32,9 @@ constexpr qsizetype kAdmissionStep = 2000;
 // largest page: enough to ride out a slow page on a fast site, never a connection's worth of
 // capped pages each.
 constexpr qint64 kAheadBudgetInPages = 2;
+
+// A robots.txt is read up to this many bytes, as the common crawlers do.
+constexpr qint64 kRobotsCap = 500 * 1024;
 
 // What link resolution and the scope test take from a page address: its folder (up to the
 // last "/", which a "#" part may hold too) and its site root. Two addresses with the same key
@@ -261,6 +266,7 @@ void CrawlCollector::CollectNow() {
     }
     m_pool = &pool;
     m_documents.clear();
+    m_robots.clear();
     m_prefetched = 0;
     m_tally = nullptr;
     if (m_recordDecisions)
@@ -611,6 +617,11 @@ bool CrawlCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, 
                 refuse(DecisionKind::IgnoreMask, IgnoreURLS.mask(mask));
         }
     }
+    // Start addresses are the user's own choice; every link found is the site's to allow.
+    if (!refusal && !isStart && m_state.crawlOptions.RespectRobots) {
+        if (const std::optional<QString> rule = robotsRule(link))
+            refuse(DecisionKind::Robots, *rule);
+    }
     if (!refusal && m_state.stopRequested.isSet())
         refuse(DecisionKind::Stopped, QString());
 
@@ -633,6 +644,31 @@ bool CrawlCollector::ListeyeEkle(AdmissionBatch &batch, const QString &offered, 
     }
     batch.add(link, MemoSatir, decision, offer);
     return true;
+}
+
+std::optional<QString> CrawlCollector::robotsRule(const QString &link) {
+    const QString root = SiteRoot(link);
+    if (root.isEmpty())
+        return std::nullopt;
+    auto found = m_robots.find(root);
+    if (found == m_robots.end()) {
+        // Asked like any page of the run (its cookies and pace); a site without one, or one
+        // that cannot be had, allows everything.
+        HttpOptions http = RequestOptions(m_state.crawlOptions, m_state.stopRequested);
+        MemorySink body(kRobotsCap);
+        const HttpResult result = HttpClient(http).get(root + QStringLiteral("/robots.txt"), body);
+        RobotsRules rules;
+        if (result.ok() || body.cut())
+            rules = RobotsRules::parse(DecodeFetchedBody(body.data()), m_state.crawlOptions.Agent);
+        found = m_robots.insert(root, rules);
+    }
+    const QUrl url(link);
+    QString path = url.path(QUrl::FullyEncoded);
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    if (url.hasQuery())
+        path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    return found->disallowing(path);
 }
 
 void CrawlCollector::ScanFileLinks(const QStringList &rawFileLinks, const QString &pageUrl,
@@ -694,7 +730,7 @@ void CrawlCollector::ScanFileLinks(const QStringList &rawFileLinks, const QStrin
                     decide(file, DecisionKind::FileAlreadyListed, QString());
                     continue;
                 }
-                list.append(file.url, true);
+                list.append(file.url, true, pageUrl);
                 decide(file, DecisionKind::Admitted, QString());
                 run.fileLimit = m_host.fileLimit();
                 if (list.size() >= run.fileLimit) {

@@ -2,6 +2,7 @@
 
 #include "core/crawler/crawl_host.h"
 #include "core/crawler/crawl_state.h"
+#include "core/crawler/robots_rules.h"
 #include "core/crawler/ignore_masks.h"
 #include "core/text/text_pack.h"
 
@@ -103,6 +104,8 @@ private:
     // stopping, so it is not decided.
     bool ListeyeEkle(AdmissionBatch &batch, const QString &link, const QString &pageUrl,
                      bool isStart, qsizetype offer = 0);
+    // The robots.txt rule of link's site that leaves it out; fetched once per site and run.
+    std::optional<QString> robotsRule(const QString &link);
     // Inside a step: the decisions go to the tally (their rows to m_rowSink) or to the host.
     void record(const QList<CrawlDecision> &decisions);
     // The offers of a settled visit of a document, counted again from its last visit's rows.
@@ -118,6 +121,7 @@ private:
     bool m_continuing = false;
     // The first page a continued crawl visits resumes inside it; any later one starts afresh.
     bool m_resumeInPage = false;
+    QHash<QString, RobotsRules> m_robots;  // by site root, while Respect robots.txt is on
     DecisionTally *m_tally = nullptr;      // the host's, when it folds the decisions
     QList<qsizetype> *m_rowSink = nullptr; // the visit's rows of the offers being recorded
     QStringList m_ignoredEndings;          // "." + each ignored extension, split once per run

@@ -69,6 +69,9 @@ QString DecisionName(const CrawlDecision &decision) {
     case DecisionKind::NotHttp:
         name = QStringLiteral("not http");
         break;
+    case DecisionKind::Robots:
+        name = QStringLiteral("robots");
+        break;
     }
     return decision.file ? QStringLiteral("file ") + name : name;
 }

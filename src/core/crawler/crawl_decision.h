@@ -19,6 +19,7 @@ enum class DecisionKind {
     Stopped,           // the run was stopping
     FileAlreadyListed, // the File List holds it already
     NotHttp,           // a file address that does not begin with "http"
+    Robots,            // the site's robots.txt disallows it (Respect robots.txt)
 };
 
 struct CrawlDecision {

@@ -13,8 +13,8 @@ void FileList::setChecked(qsizetype i, bool checked) {
     ++m_edits;
 }
 
-void FileList::append(const QString &url, bool checked) {
-    m_entries.append({url, checked});
+void FileList::append(const QString &url, bool checked, const QString &page) {
+    m_entries.append({url, checked, page});
     ++m_index[url];
     m_checked += checked ? 1 : 0;
 }

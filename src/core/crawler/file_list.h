@@ -10,6 +10,7 @@ namespace pellucor {
 struct FileEntry {
     QString url;
     bool checked = true;
+    QString page; // the page it was found on (shares the URL List's text); empty: not known
 };
 
 // The File List: file addresses found by the crawl, each with a check mark, unique by exact
@@ -24,7 +25,8 @@ public:
     void setChecked(qsizetype i, bool checked);
     qsizetype checkedCount() const { return m_checked; } // entries with their check mark
     bool contains(const QString &url) const;
-    void append(const QString &url, bool checked = true);
+    void append(const QString &url, bool checked = true, const QString &page = QString());
+    const QString &page(qsizetype i) const { return m_entries.at(i).page; }
     void removeAt(qsizetype i);
     // Removes the entries at the given positions (ascending, no repeats) in one pass.
     void removeAll(const QList<qsizetype> &ascending);

@@ -75,6 +75,8 @@ bool TDownloader::nextEntry(qsizetype i) {
     QStringList wanted;
     QString location;
     bool zlib = false;
+    const bool referers = m_state.crawlOptions.SendReferer && m_queue;
+    QList<std::pair<QString, QString>> pages; // (file, page) for the Referer
     m_host.onMainThread([&] {
         const FileList &files = m_state.fileList;
         if (i >= files.size())
@@ -90,16 +92,23 @@ bool TDownloader::nextEntry(qsizetype i) {
         m_host.setActivity(m_step.str);
         m_step.IsChecked = files.isChecked(i);
         m_filesChecked = files.checkedCount();
+        if (referers)
+            pages.append({files.url(i), files.page(i)});
         if (!planning)
             return;
         const qsizetype end = std::min(files.size(), i + kLookAhead);
         for (qsizetype j = i; j < end && wanted.size() < ahead; ++j) {
-            if (files.isChecked(j))
+            if (files.isChecked(j)) {
                 wanted.append(files.url(j));
+                if (referers)
+                    pages.append({files.url(j), files.page(j)});
+            }
         }
         location = m_host.downloadLocation();
         zlib = m_host.zlibCompression();
     });
+    for (const auto &[file, page] : std::as_const(pages))
+        m_queue->setExtraHeaders(file, RefererHeader(m_state.crawlOptions, page));
     // Only into a folder that is there: making one, or falling back to the default folder,
     // is for the entry's own step.
     if (more && planning && IsExistingFolder(location))

@@ -49,9 +49,17 @@ std::unique_ptr<FileFetch> FetchQueue::start(const QString &url, const QString &
     return fetch;
 }
 
+void FetchQueue::setExtraHeaders(const QString &url, const QList<QByteArray> &lines) {
+    if (lines.isEmpty())
+        m_extraHeaders.remove(url);
+    else
+        m_extraHeaders.insert(url, lines);
+}
+
 void FetchQueue::launch(FileFetch &fetch) {
     HttpOptions options = m_request;
     options.decodeContent = fetch.m_zlib;
+    options.requestHeaders += m_extraHeaders.value(fetch.m_url);
     options.requestHeaders += fetch.m_file->requestHeaders();
     fetch.m_result = HttpResult();
     fetch.m_id = m_pool.start(options, fetch.m_url, *fetch.m_file);

@@ -80,6 +80,8 @@ public:
     void dropAhead(bool evenEarlierData = false);
     // Drops every fetch ahead and removes the partial folders the run leaves empty.
     void finishRun();
+    // Header lines sent with every later fetch of url (its Referer).
+    void setExtraHeaders(const QString &url, const QList<QByteArray> &lines);
 
 private:
     struct Wanted {
@@ -101,6 +103,7 @@ private:
     timespec m_runStart;
     std::atomic<qint64> m_bytes{0};
     QHash<QString, std::shared_ptr<PartialFolder>> m_folders;
+    QHash<QString, QList<QByteArray>> m_extraHeaders;
     std::vector<std::unique_ptr<FileFetch>> m_ahead; // started, in File List order
     std::vector<Wanted> m_waiting;                    // wanted, not started yet, in order
 };

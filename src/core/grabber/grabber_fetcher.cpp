@@ -9,7 +9,7 @@ namespace pellucor::urlgrabber {
 
 QString FetchGrabberPage(const QString &url, const GrabberOptions &options, bool zlibCompression,
                          const std::function<void(const QString &location)> &onRedirect) {
-    HttpOptions http;
+    HttpOptions http = options.Request;
     http.connectTimeoutMs = options.ConnectionTimeout;
     http.readTimeoutMs = options.ResponseTimeout;
     http.userAgent = options.Agent;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/http_client.h"
+
 #include <QString>
 
 #include <atomic>
@@ -11,6 +13,9 @@ struct GrabberOptions {
     QString Agent;
     int ConnectionTimeout = 5000; // milliseconds
     int ResponseTimeout = 5000;   // milliseconds
+    // What the user set for every request beyond these: the session (cookies) and the request
+    // options, as UserRequestOptions makes them.
+    HttpOptions Request;
 };
 
 // What START, the run and the fetch's redirect handler share. One per grabber window (and one

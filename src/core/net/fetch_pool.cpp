@@ -125,11 +125,12 @@ void FetchPool::requeue(Job &job) {
                    &job);
 }
 
-FetchPool::Id FetchPool::start(const QString &url) {
+FetchPool::Id FetchPool::start(const QString &url, const QList<QByteArray> &extraHeaders) {
     auto job = std::make_shared<Job>();
     job->id = m_nextId++;
     job->url = url;
     job->options = m_options;
+    job->options.requestHeaders += extraHeaders;
     Job *raw = job.get();
     job->options.onRedirect = [raw](const QString &location) {
         raw->redirects.append(location);

@@ -49,7 +49,7 @@ public:
 
     // Starts a GET of url; it begins as soon as a connection is free and proceeds while take()
     // drives the pool.
-    Id start(const QString &url);
+    Id start(const QString &url, const QList<QByteArray> &extraHeaders = {});
     // Drives every transfer until the one with id has finished, and hands it over. What a
     // callback of that transfer raised is raised here. Also when that transfer has already
     // finished, the others are moved on once.

@@ -6,11 +6,24 @@
 #include <QByteArrayList>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace pellucor {
+
+class RequestSession;
+
+// A user name and password for HTTP Basic or Digest authentication. Held in memory only, never
+// written anywhere.
+struct HttpCredentials {
+    QString user;
+    QString password;
+    // The hosts (lower case) they belong to; empty: the host a request is first sent to.
+    QStringList hosts;
+};
 
 // The head of the response whose body a sink receives, as the server sent it.
 struct ResponseHead {
@@ -97,6 +110,18 @@ struct HttpOptions {
     int retryAfterMaxSeconds = 0;   // a 429 or 503 asking for at most this pause is asked again,
                                     // once, after it; 0: never
     QList<QByteArray> requestHeaders; // whole header lines sent with every hop ("Range: bytes=9-")
+    // Header lines that carry secrets (Authorization, Cookie): sent by the rules of the
+    // credentials below, never to another host or over plain http after https.
+    QList<QByteArray> privateHeaders;
+    // Empty: the environment's http_proxy, https_proxy and no_proxy, as libcurl reads them;
+    // "none": no proxy at all; else the proxy's address (https goes through it with CONNECT).
+    QString proxy;
+    // Cookies and pace shared by the transfers of a run; null: neither.
+    std::shared_ptr<RequestSession> session;
+    // Sent to the host they belong to, on the first hop and on redirects that stay on that
+    // host without leaving https; never elsewhere.
+    std::shared_ptr<const HttpCredentials> credentials;
+    bool useNetrc = false; // credentials from ~/.netrc, by the same rules
     std::function<bool()> stopHook; // polled during the transfer; true cuts it off
     std::function<void(const QString &location)> onRedirect; // before each redirect is followed
     std::function<void(qint64 received, qint64 expected)> onProgress; // expected -1: unknown

@@ -5,6 +5,7 @@
 #include "core/text/ascii.h"
 
 #include <QDateTime>
+#include <QUrl>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -145,6 +146,14 @@ bool RedirectAsksForGet(long status) {
     return status == 301 || status == 302 || status == 303;
 }
 
+QString HostOf(const QString &url) {
+    return QUrl(url).host().toLower();
+}
+
+bool IsHttps(const QString &url) {
+    return StartsWithAsciiNoCase(url, QStringLiteral("https://"));
+}
+
 QString OptionRefusedMessage(const OptionRefused &refused) {
     return QStringLiteral("The HTTP library refused the option %1: %2")
         .arg(QLatin1String(refused.name), QString::fromUtf8(curl_easy_strerror(refused.code)));
@@ -155,10 +164,12 @@ QString OptionRefusedMessage(const OptionRefused &refused) {
 struct HttpTransfer::Easy {
     CURL *handle = nullptr;
     curl_slist *headers = nullptr;
+    curl_slist *publicHeaders = nullptr; // the same without the private ones
     ~Easy() {
         if (handle)
             curl_easy_cleanup(handle);
         curl_slist_free_all(headers);
+        curl_slist_free_all(publicHeaders);
     }
 };
 
@@ -168,7 +179,7 @@ struct HttpTransfer::HeaderList {
 };
 
 HttpTransfer::HttpTransfer(const HttpOptions &options, const QString &url, BodySink &sink)
-    : m_options(options), m_sink(sink), m_current(url) {
+    : m_session(options.session), m_options(options), m_sink(sink), m_current(url) {
     // Set up here, not lazily on some worker thread halfway through a run.
     NetworkLibrary::ensure();
     m_result.finalUrl = url;
@@ -257,12 +268,35 @@ bool HttpTransfer::prepare() {
             PELLUCOR_SETOPT(e, CURLOPT_NOBODY, 1L);
         if (m_options.decodeContent)
             PELLUCOR_SETOPT(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-        for (const QByteArray &line : m_options.requestHeaders) {
-            curl_slist *extended = curl_slist_append(m_easy->headers, line.constData());
+        if (m_session && m_session->cookiesOn()) {
+            PELLUCOR_SETOPT(e, CURLOPT_SHARE, static_cast<CURLSH *>(m_session->cookieShare()));
+            PELLUCOR_SETOPT(e, CURLOPT_COOKIEFILE, ""); // the engine on, the cookies shared
+        }
+        if (!m_options.proxy.isEmpty()) {
+            // libcurl reads "" as no proxy at all, the environment's included.
+            m_proxy = m_options.proxy == QLatin1String("none") ? QByteArray("")
+                                                              : m_options.proxy.toUtf8();
+            PELLUCOR_SETOPT(e, CURLOPT_PROXY, m_proxy.constData());
+        }
+        if (m_options.credentials || m_options.useNetrc)
+            PELLUCOR_SETOPT(e, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+        if (m_options.credentials) {
+            m_user = m_options.credentials->user.toUtf8();
+            m_password = m_options.credentials->password.toUtf8();
+        }
+        const auto append = [](curl_slist *&list, const QByteArray &line) {
+            curl_slist *extended = curl_slist_append(list, line.constData());
             if (!extended)
                 throw OptionRefused{"CURLOPT_HTTPHEADER", CURLE_OUT_OF_MEMORY};
-            m_easy->headers = extended;
+            list = extended;
+        };
+        for (const QByteArray &line : m_options.requestHeaders) {
+            append(m_easy->headers, line);
+            if (!m_options.privateHeaders.isEmpty())
+                append(m_easy->publicHeaders, line);
         }
+        for (const QByteArray &line : m_options.privateHeaders)
+            append(m_easy->headers, line);
         if (m_easy->headers)
             PELLUCOR_SETOPT(e, CURLOPT_HTTPHEADER, m_easy->headers);
         PELLUCOR_SETOPT(e, CURLOPT_HEADERFUNCTION, HeaderCallback);
@@ -280,7 +314,34 @@ bool HttpTransfer::prepare() {
     }
     if (m_posting && !setPostOptions())
         return false;
+    m_firstHost = HostOf(m_current);
     return startHop();
+}
+
+// Decided anew for every hop, since each redirect is followed here on the same handle: libcurl
+// would send what it was given to wherever the address now points.
+bool HttpTransfer::setHopCredentials() {
+    const QString host = HostOf(m_current);
+    const bool allowed = m_authAllowed && host == m_firstHost;
+    CURL *e = m_easy->handle;
+    try {
+        if (m_options.credentials) {
+            const QStringList &hosts = m_options.credentials->hosts;
+            const bool send = allowed && (hosts.isEmpty() || hosts.contains(host));
+            PELLUCOR_SETOPT(e, CURLOPT_USERNAME, send ? m_user.constData() : nullptr);
+            PELLUCOR_SETOPT(e, CURLOPT_PASSWORD, send ? m_password.constData() : nullptr);
+        }
+        if (m_options.useNetrc)
+            PELLUCOR_SETOPT(e, CURLOPT_NETRC,
+                            long(allowed ? CURL_NETRC_OPTIONAL : CURL_NETRC_IGNORED));
+        if (!m_options.privateHeaders.isEmpty())
+            PELLUCOR_SETOPT(e, CURLOPT_HTTPHEADER,
+                            allowed ? m_easy->headers : m_easy->publicHeaders);
+    } catch (const OptionRefused &refused) {
+        fail(HttpFailure::Other, OptionRefusedMessage(refused));
+        return false;
+    }
+    return true;
 }
 
 bool HttpTransfer::startHop() {
@@ -292,6 +353,11 @@ bool HttpTransfer::startHop() {
                  .arg(m_current, QString::fromUtf8(curl_easy_strerror(code))));
         return false;
     }
+    if ((m_options.credentials || m_options.useNetrc || !m_options.privateHeaders.isEmpty()) &&
+        !setHopCredentials())
+        return false;
+    if (m_session && m_session->delayMs() > 0)
+        m_notBefore = m_session->reserve(HostOf(m_current), std::max(m_notBefore, Clock::now()));
     m_connected = false;
     m_httpError = false;
     m_readTimedOut = false;
@@ -489,6 +555,9 @@ bool HttpTransfer::followRedirect(long status) {
         }
         m_posting = false;
     }
+    // Leaving the host, or https for plain http, ends the credentials for good.
+    if (HostOf(target) != HostOf(m_current) || (IsHttps(m_current) && !IsHttps(target)))
+        m_authAllowed = false;
     m_current = target;
     m_notBefore = Clock::now();
     return !startHop();

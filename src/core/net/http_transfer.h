@@ -2,6 +2,7 @@
 
 #include "core/net/http_client.h"
 #include "core/net/network_library.h"
+#include "core/net/request_session.h"
 
 #include <QByteArray>
 #include <QString>
@@ -65,11 +66,13 @@ private:
     bool followRedirect(long status);
     bool redirectIsAnswer() const;
     bool startHop();
+    bool setHopCredentials();
     bool beginBody() noexcept;
     bool stopWanted();
     void fail(HttpFailure failure, const QString &message);
 
     NetworkLibrary::Use m_use; // first in, last out: the library outlives the handle
+    std::shared_ptr<RequestSession> m_session; // outlives the handle that shares its cookies
     const HttpOptions &m_options;
     BodySink &m_sink;
     QString m_current;
@@ -85,6 +88,11 @@ private:
     HttpResult m_result;
     std::exception_ptr m_caught;
     int m_redirects = 0;
+    QString m_firstHost;       // of the address first asked for
+    bool m_authAllowed = true; // false once a redirect left that host or https
+    QByteArray m_user;
+    QByteArray m_password;
+    QByteArray m_proxy;
     bool m_retried = false;
     Clock::time_point m_notBefore{};
 

@@ -29,7 +29,8 @@ FileFacts FactsOf(const HttpResult &result) {
 
 void ProbeFiles(const QStringList &urls, const HttpOptions &options, int connections,
                 const StopRequested &stop,
-                const std::function<void(qsizetype index, const FileFacts &facts)> &done) {
+                const std::function<void(qsizetype index, const FileFacts &facts)> &done,
+                const QList<QList<QByteArray>> &extraHeaders) {
     HttpOptions head = options;
     head.method = HttpOptions::Method::Head;
     head.decodeContent = false; // the size on the wire is the size of the file
@@ -44,14 +45,14 @@ void ProbeFiles(const QStringList &urls, const HttpOptions &options, int connect
     qsizetype next = 0;
     while (!stop.isSet() && (next < urls.size() || !waiting.empty())) {
         while (next < urls.size() && qsizetype(waiting.size()) < width) {
-            waiting.emplace_back(next, heads.start(urls.at(next)));
+            waiting.emplace_back(next, heads.start(urls.at(next), extraHeaders.value(next)));
             ++next;
         }
         const auto [index, id] = waiting.front();
         waiting.pop_front();
         HttpResult result = heads.take(id).result;
         if (HeadRefused(result) && !stop.isSet())
-            result = gets.take(gets.start(urls.at(index))).result;
+            result = gets.take(gets.start(urls.at(index), extraHeaders.value(index))).result;
         if (stop.isSet())
             break;
         done(index, FactsOf(result));

@@ -20,9 +20,11 @@ struct FileFacts {
 // Asks the server about each of urls (HEAD; a GET cut off after the headers where HEAD is
 // refused), `connections` at a time over kept-alive connections, and hands each answer to done
 // in list order, on the caller's thread. Stops at once when stop is set; the files not yet
-// answered then get no call.
+// answered then get no call. extraHeaders, when given, holds header lines for each of urls
+// (its Referer).
 void ProbeFiles(const QStringList &urls, const HttpOptions &options, int connections,
                 const StopRequested &stop,
-                const std::function<void(qsizetype index, const FileFacts &facts)> &done);
+                const std::function<void(qsizetype index, const FileFacts &facts)> &done,
+                const QList<QList<QByteArray>> &extraHeaders = {});
 
 } // namespace pellucor

@@ -1,6 +1,7 @@
 #include "ui/grabber/url_grabber_form.h"
 
 #include "core/app/maker_site.h"
+#include "core/crawler/page_fetcher.h"
 #include "core/error.h"
 #include "core/grabber/grabbed_link.h"
 #include "core/grabber/grabber_collector.h"
@@ -222,6 +223,10 @@ bool TFormURLGrabber::readTimeouts() {
             return false;
         }
     }
+    CrawlOptions request;
+    if (!m_form->readRequestOptions(request))
+        return false;
+    options.Request = UserRequestOptions(request);
     m_state.grabberOptions = options;
     return true;
 }

@@ -349,10 +349,12 @@ QWidget *TAppForm::buildOptionRows() {
     ignoreLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ignoreUrls->addWidget(ignoreLabel);
     ignoreUrls->addWidget(MemoIgnore, 1);
+    addHeadersBox(ignoreUrls, Panel6);
 
     layout->addWidget(Panel4);
     layout->addWidget(Panel5);
     layout->addWidget(Panel9);
+    layout->addWidget(buildRequestRows(rows));
     layout->addWidget(Panel6, 1);
     return rows;
 }
@@ -585,6 +587,7 @@ void TAppForm::connectHandlers() {
     connect(SpinConnections, &SpinEdit::numberChanged, this, [this] {
         writeSetting([this](Settings &s) { s.writeConnections(SpinConnections->limitedValue()); });
     });
+    connectRequestOptions();
 }
 
 void TAppForm::FormCreate(const StartUpPaths &paths) {
@@ -628,6 +631,7 @@ void TAppForm::loadSettings() {
     m_minimumSpeedSeconds = options.minimumSpeedSeconds;
     ShowErrors1->setChecked(options.showErrors);
     ZlibCompression1->setChecked(options.zlibCompression);
+    loadRequestOptions(options);
     // Long values show from their start.
     for (QLineEdit *box : {Edit2, Edit5, Edit6, ComboBox1->lineEdit()})
         box->setCursorPosition(0);

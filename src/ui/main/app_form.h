@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QDockWidget;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -36,6 +37,7 @@ class QToolButton;
 
 namespace pellucor {
 
+struct AppOptions;
 class CrawlRecorder;
 class DecisionsPanel;
 class DigitsEdit;
@@ -110,7 +112,21 @@ public:
     SpinEdit *SpinEdit1 = nullptr;       // Minimum Filesize (bytes)
     SpinEdit *SpinEdit2 = nullptr;       // File Limit
     SpinEdit *SpinConnections = nullptr; // pages a crawl, and files a download, fetch at once
-    QWidget *Panel6 = nullptr;           // ignore URLs
+    QWidget *Panel6 = nullptr;      // ignore URLs
+    // The request options (app_form_requests.cpp).
+    QWidget *PanelRequests = nullptr;
+    QLineEdit *EditCookies = nullptr; // Cookies File
+    QLineEdit *EditProxy = nullptr;   // Proxy
+    QPlainTextEdit *MemoHeaders = nullptr; // Headers, beside Ignore URLs
+    QCheckBox *CheckSendReferer = nullptr;
+    QCheckBox *CheckUseNetrc = nullptr;   // Use .netrc
+    SpinEdit *SpinDelay = nullptr;        // Delay between requests (ms), per host
+    QCheckBox *CheckDelaySpread = nullptr; // +/-50%
+    QCheckBox *CheckRespectRobots = nullptr;
+    // The request options as the controls hold them, with a new session for a run, into
+    // options. False, after saying why, when the session cannot be made (an unreadable cookies
+    // file).
+    bool readRequestOptions(CrawlOptions &options);
     QPlainTextEdit *MemoIgnore = nullptr;
     QSplitter *Splitter1 = nullptr;     // option rows above, lists below
     QSplitter *Splitter2 = nullptr;     // URL List left, File List right
@@ -233,6 +249,10 @@ private:
     void fitSizeColumns(); // the File column keeps at least half the list's width
     QWidget *buildStartUrlsPage();
     QWidget *buildOptionRows();
+    QWidget *buildRequestRows(QWidget *parent);
+    void addHeadersBox(QHBoxLayout *ignoreUrlsRow, QWidget *parent);
+    void connectRequestOptions();
+    void loadRequestOptions(const AppOptions &options);
     QWidget *buildLists();
     void connectHandlers();
     void connectAuxiliaryCommands();

@@ -226,8 +226,11 @@ void TAppForm::ContinueCrawl1Click() {
         return;
     }
     // The crawl reads the scope and the file limit from the window as it goes: the window
-    // shows the crawl's own options, which it then goes on with.
+    // shows the crawl's own options, which it then goes on with. The journal keeps no request
+    // options (cookies, sign-in, proxy, pace): the window's own hold, as for a Start.
     putCrawlOptions();
+    if (!readRequestOptions(m_state.crawlOptions))
+        return;
     TimerTotalUrls->start();
     ProgressBar1->hide();
     startCollector(true);

@@ -28,7 +28,8 @@ void TAppForm::showOptionRows(bool shown) {
     rows->setVisible(shown);
     if (shown) {
         const int height = Panel4->sizeHint().height() + Panel5->sizeHint().height() +
-                           Panel9->sizeHint().height() + 4 * fontMetrics().height() + 12;
+                           Panel9->sizeHint().height() + PanelRequests->sizeHint().height() +
+                           4 * fontMetrics().height() + 12;
         Splitter1->setSizes({height, qMax(Splitter1->height() - height, height)});
     }
 }

@@ -55,7 +55,7 @@ void TAppForm::setBusyCursor(bool busy) {
 }
 
 void TAppForm::setRunRowsEnabled(bool enabled) {
-    for (QWidget *row : {Panel4, Panel7, Panel5, Panel9, Panel6})
+    for (QWidget *row : {Panel4, Panel7, Panel5, Panel9, PanelRequests, Panel6})
         row->setEnabled(enabled);
 }
 
@@ -124,6 +124,8 @@ void TAppForm::BitBtn1Click() {
     options.MaxPageSize = m_maxPageSize;
     options.MinimumSpeed = m_minimumSpeed;
     options.MinimumSpeedSeconds = m_minimumSpeedSeconds;
+    if (!readRequestOptions(options))
+        return;
     m_state.crawlOptions = options;
     beginJournal();
     startCollector(false);

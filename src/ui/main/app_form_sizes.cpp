@@ -122,9 +122,12 @@ void TAppForm::CheckSizes1Click() {
     if (isRunning())
         return;
     QStringList urls;
+    QList<QList<QByteArray>> referers;
     for (qsizetype row = 0; row < m_state.fileList.size(); ++row) {
-        if (m_state.fileList.isChecked(row))
+        if (m_state.fileList.isChecked(row)) {
             urls.append(m_state.fileList.url(row));
+            referers.append(RefererHeader(m_state.crawlOptions, m_state.fileList.page(row)));
+        }
     }
     if (urls.isEmpty())
         return;
@@ -138,7 +141,7 @@ void TAppForm::CheckSizes1Click() {
     CheckSizes1->setText(kStopChecking);
     StatusPanels[2]->setText(QStringLiteral("Checking the sizes of %1 files...").arg(urls.size()));
 
-    m_sizeChecker = QThread::create([this, urls, options, connections] {
+    m_sizeChecker = QThread::create([this, urls, referers, options, connections] {
         ProbeFiles(urls, options, connections, m_state.stopRequested,
                    [this, &urls](qsizetype index, const FileFacts &facts) {
                        QMetaObject::invokeMethod(
@@ -155,7 +158,8 @@ void TAppForm::CheckSizes1Click() {
                                    m_totalTimer->start();
                            },
                            Qt::QueuedConnection);
-                   });
+                   },
+                   referers);
     });
     QThread *checker = m_sizeChecker;
     m_workers.append(checker);

@@ -128,7 +128,8 @@ DecisionsPanel::DecisionsPanel(QRecursiveMutex &lock, QWidget *parent)
         for (DecisionKind kind :
              {DecisionKind::Admitted, DecisionKind::IgnoredExtension, DecisionKind::PseudoScheme,
               DecisionKind::Duplicate, DecisionKind::IgnoreMask, DecisionKind::OutOfScope,
-              DecisionKind::Stopped, DecisionKind::FileAlreadyListed, DecisionKind::NotHttp}) {
+              DecisionKind::Stopped, DecisionKind::FileAlreadyListed, DecisionKind::NotHttp,
+              DecisionKind::Robots}) {
             CrawlDecision sample;
             sample.file = file;
             sample.kind = kind;

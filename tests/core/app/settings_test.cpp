@@ -258,6 +258,15 @@ TEST_F(SettingsFile, EachWriteStoresItsKeyInItsOwnForm) {
         {[](const Settings &s) { s.writeFileLimit(16); }, "FileLimit=16\n"},
         {[](const Settings &s) { s.writeShowErrors(false); }, "ShowErrors=OFF\n"},
         {[](const Settings &s) { s.writeZlibCompression(true); }, "ZlibCompression=ON\n"},
+        {[](const Settings &s) { s.writeCookiesFile("/home/u/cookies.txt"); },
+         "CookiesFile=/home/u/cookies.txt\n"},
+        {[](const Settings &s) { s.writeProxy("none"); }, "Proxy=none\n"},
+        {[](const Settings &s) { s.writeHeaders("A: 1\r\nB: 2"); }, "Headers=A: 1#13#10B: 2\n"},
+        {[](const Settings &s) { s.writeSendReferer(true); }, "SendReferer=1\n"},
+        {[](const Settings &s) { s.writeUseNetrc(true); }, "UseNetrc=1\n"},
+        {[](const Settings &s) { s.writeDelay(1500); }, "Delay=1500\n"},
+        {[](const Settings &s) { s.writeDelaySpread(false); }, "DelaySpread=0\n"},
+        {[](const Settings &s) { s.writeRespectRobots(true); }, "RespectRobots=1\n"},
     };
     for (const auto &c : cases) {
         QFile::remove(m_path);
@@ -305,6 +314,14 @@ TEST_F(SettingsFile, EveryOptionRoundTripsThroughTheFile) {
     written.fileLimit = 3;
     written.showErrors = false;
     written.zlibCompression = false;
+    written.cookiesFile = QStringLiteral("/home/u/cookies.txt");
+    written.proxy = QStringLiteral("http://proxy.test:3128");
+    written.headers = QStringLiteral("Accept-Language: en\r\nX-Token: t");
+    written.sendReferer = true;
+    written.useNetrc = true;
+    written.delayMs = 1500;
+    written.delaySpread = true;
+    written.respectRobots = true;
 
     m_settings.writeStartUrl(written.startUrl);
     m_settings.writeShowOptions(written.showOptions);
@@ -321,6 +338,14 @@ TEST_F(SettingsFile, EveryOptionRoundTripsThroughTheFile) {
     m_settings.writeFileLimit(written.fileLimit);
     m_settings.writeShowErrors(written.showErrors);
     m_settings.writeZlibCompression(written.zlibCompression);
+    m_settings.writeCookiesFile(written.cookiesFile);
+    m_settings.writeProxy(written.proxy);
+    m_settings.writeHeaders(written.headers);
+    m_settings.writeSendReferer(written.sendReferer);
+    m_settings.writeUseNetrc(written.useNetrc);
+    m_settings.writeDelay(written.delayMs);
+    m_settings.writeDelaySpread(written.delaySpread);
+    m_settings.writeRespectRobots(written.respectRobots);
 
     EXPECT_EQ(m_settings.load(), written);
     // Replacing the file leaves no temporary file behind.

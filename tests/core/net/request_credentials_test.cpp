@@ -1,0 +1,166 @@
+#include "core/net/http_client.h"
+#include "support/qt_printers.h"
+#include "support/test_files.h"
+#include "support/test_server.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+using namespace pellucor;
+using namespace pellucor::test;
+
+namespace {
+
+QString Header(const httplib::Request &request, const char *name) {
+    return QString::fromStdString(request.get_header_value(name));
+}
+
+QByteArray Md5(const QString &text) {
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex();
+}
+
+// Answers with the Authorization it was sent, and challenges a request without one, as a site
+// behind a sign-in does (Basic, or Digest checked for user "user" and password "pw").
+void Echo(TestServer &server, const QString &path, bool digest = false) {
+    server.route(path, [digest](const httplib::Request &request, httplib::Response &response) {
+        const QString authorization = Header(request, "Authorization");
+        if (authorization.isEmpty()) {
+            response.status = 401;
+            response.set_header("WWW-Authenticate",
+                                digest ? "Digest realm=\"r\", nonce=\"n0nce\", qop=\"auth\""
+                                       : "Basic realm=\"r\"");
+            return;
+        }
+        if (digest) {
+            QHash<QString, QString> field;
+            static const QRegularExpression pair(QStringLiteral("(\\w+)=\"?([^\",]*)\"?"));
+            for (auto it = pair.globalMatch(authorization); it.hasNext();) {
+                const auto match = it.next();
+                field.insert(match.captured(1), match.captured(2));
+            }
+            const QByteArray ha1 = Md5(QStringLiteral("user:r:pw"));
+            const QByteArray ha2 = Md5(QStringLiteral("GET:") + field.value("uri"));
+            const QByteArray expected = Md5(QString::fromLatin1(
+                ha1 + ':' + field.value("nonce").toLatin1() + ':' + field.value("nc").toLatin1() +
+                ':' + field.value("cnonce").toLatin1() + ':' + field.value("qop").toLatin1() + ':' +
+                ha2));
+            if (field.value("response").toLatin1() != expected) {
+                response.status = 401;
+                return;
+            }
+        }
+        response.set_content(authorization.toStdString(), "text/plain");
+    });
+}
+
+HttpOptions Options() {
+    HttpOptions options;
+    options.connectTimeoutMs = 2000;
+    options.readTimeoutMs = 2000;
+    return options;
+}
+
+// What reached the end of the redirects: the Authorization the echo saw, or "" when it was
+// not sent (the echo then refused).
+QString SentAuthorization(const QString &url, const HttpOptions &options) {
+    MemorySink sink;
+    const HttpResult result = HttpClient(options).get(url, sink);
+    if (!result.ok())
+        return result.status == 401 ? QString() : QStringLiteral("failed: ") + result.error;
+    return QString::fromUtf8(sink.data());
+}
+
+// ~/.netrc for the test's own HOME, removed afterwards.
+class NetrcFile {
+public:
+    explicit NetrcFile(const QByteArray &text)
+        : m_path(QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral(".netrc"))) {
+        WriteFile(m_path, text);
+    }
+    ~NetrcFile() { QFile::remove(m_path); }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+// Credentials, from the options or from ~/.netrc, and secret header lines go to the host they
+// belong to, and follow a redirect only while it stays on that host without leaving https.
+TEST(RequestCredentials, GoOnlyToTheirHostAndNeverFromHttpsToHttp) {
+    TestServer plain;
+    TestServer secure(TestServer::Scheme::Https);
+    for (TestServer *server : {&plain, &secure})
+        Echo(*server, "/echo");
+    plain.redirect("/to-self", plain.url("/echo"), 302);
+    plain.redirect("/to-other", plain.localhostUrl("/echo"), 302);
+    secure.redirect("/to-plain", plain.url("/echo"), 302);
+    secure.redirect("/to-secure", secure.url("/echo"), 302);
+    plain.redirect("/to-secure", secure.url("/echo"), 302);
+    NetSettings::setExtraCaFile(TestCertificates::get().caFile);
+    // Both names known to .netrc, so only the rule can keep them from the other host.
+    const NetrcFile netrc("machine 127.0.0.1 login user password pw\n"
+                          "machine localhost login user password pw\n");
+
+    const QString basic = QStringLiteral("Basic dXNlcjpwdw=="); // user:pw
+    const QString bearer = QStringLiteral("Bearer t0ken");
+    HttpOptions given = Options();
+    given.credentials = std::make_shared<HttpCredentials>(
+        HttpCredentials{QStringLiteral("user"), QStringLiteral("pw"), {}});
+    HttpOptions fromNetrc = Options();
+    fromNetrc.useNetrc = true;
+    HttpOptions header = Options();
+    header.privateHeaders = {bearer.toUtf8().prepend("Authorization: ")};
+
+    const struct {
+        QString url;
+        bool sent;
+    } cases[] = {
+        {plain.url("/echo"), true},
+        {plain.url("/to-self"), true},
+        {plain.url("/to-other"), false}, // 127.0.0.1 to localhost
+        {secure.url("/to-secure"), true},
+        {secure.url("/to-plain"), false}, // https to http on the same host
+        {plain.url("/to-secure"), true},  // http to https on the same host
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(SentAuthorization(c.url, given), c.sent ? basic : QString())
+            << c.url.toStdString();
+        EXPECT_EQ(SentAuthorization(c.url, fromNetrc), c.sent ? basic : QString())
+            << c.url.toStdString();
+        EXPECT_EQ(SentAuthorization(c.url, header), c.sent ? bearer : QString())
+            << c.url.toStdString();
+    }
+    // Without any of them nothing is sent, as always.
+    EXPECT_EQ(SentAuthorization(plain.url("/echo"), Options()), QString());
+    NetSettings::setExtraCaFile(QString());
+}
+
+TEST(RequestCredentials, DigestAndHostListsAndWrongPasswords) {
+    TestServer server;
+    Echo(server, "/digest", true);
+    Echo(server, "/basic");
+    HttpOptions options = Options();
+    options.credentials = std::make_shared<HttpCredentials>(
+        HttpCredentials{QStringLiteral("user"), QStringLiteral("pw"), {}});
+    EXPECT_TRUE(SentAuthorization(server.url("/digest"), options).startsWith("Digest "));
+
+    // Credentials named for other hosts are not this one's.
+    options.credentials = std::make_shared<HttpCredentials>(HttpCredentials{
+        QStringLiteral("user"), QStringLiteral("pw"), {QStringLiteral("localhost")}});
+    EXPECT_EQ(SentAuthorization(server.url("/basic"), options), QString());
+    EXPECT_FALSE(SentAuthorization(server.localhostUrl("/basic"), options).isEmpty());
+
+    // A wrong password is the server's refusal, said without the password.
+    options.credentials = std::make_shared<HttpCredentials>(
+        HttpCredentials{QStringLiteral("user"), QStringLiteral("s3cret-wrong"), {}});
+    MemorySink sink;
+    const HttpResult result = HttpClient(options).get(server.url("/digest"), sink);
+    EXPECT_EQ(result.status, 401);
+    EXPECT_FALSE(result.error.contains(QStringLiteral("s3cret"))) << result.error.toStdString();
+}
