@@ -120,9 +120,12 @@ log_counts() {
 
 default_ignore="css ico jpg jpeg png gif bmp svg tif tiff webp js exe zip rar 7z apk dmg pdf doc docx xls xlsx ppt pptx"
 has_connections=0
-if "$cli" crawl --help 2>&1 | grep -q -- --connections; then has_connections=1; fi
+# The help is read whole first: grep -q would stop reading early, and under pipefail the
+# writer's broken pipe would count as "no such option".
+crawl_help="$("$cli" crawl --help 2>&1 || true)"
+if grep -q -- --connections <<<"$crawl_help"; then has_connections=1; fi
 has_journal=0
-if "$cli" crawl --help 2>&1 | grep -q -- --journal; then has_journal=1; fi
+if grep -q -- --journal <<<"$crawl_help"; then has_journal=1; fi
 
 results="$work/results"
 : >"$results"
