@@ -2,6 +2,7 @@
 // List popups, online help and exit.
 #include "core/app/app_identity.h"
 #include "core/app/maker_site.h"
+#include "core/app/settings.h"
 #include "core/error.h"
 #include "core/net/url_encoding.h"
 #include "core/text/list_file.h"
@@ -11,6 +12,7 @@
 #include "ui/main/app_form.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/start_urls_load.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -20,11 +22,16 @@
 #include <QListView>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTreeView>
 #include <QUrl>
 
 namespace pellucor {
 namespace {
+
+// A Start URLs file is decoded in pieces of about this size, each put into the box while the
+// next is decoded.
+constexpr qsizetype kLoadPieceBytes = 1 << 20;
 
 // Opening an entry of a list is for web pages only: a crafted entry must not open a program
 // or a local file.
@@ -63,21 +70,47 @@ void TAppForm::Load1Click() {
         if (!file.open(QIODevice::ReadOnly))
             throw Error(
                 QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-        QByteArray bytes = file.readAll();
-        QString text;
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QList<QByteArrayView> pieces;
+        std::function<QString(QByteArrayView)> decode;
         if (IsRtfDocument(bytes)) {
-            text = ReadRtfDocument(bytes);
+            pieces = {bytes};
+            decode = [&bytes](QByteArrayView) {
+                return ReadRtfDocument(bytes);
+            };
         } else if (chosen->encoding == TextFileDialog::Encoding::Ansi) {
-            text = DecodeWindows1252(bytes);
+            pieces = PiecesAtLineBreaks(bytes, kLoadPieceBytes);
+            decode = DecodeWindows1252;
         } else {
-            if (bytes.startsWith("\xEF\xBB\xBF"))
-                bytes.remove(0, 3);
-            text = QString::fromUtf8(bytes);
+            QByteArrayView text = bytes;
+            if (text.startsWith("\xEF\xBB\xBF"))
+                text = text.sliced(3);
+            pieces = PiecesAtLineBreaks(text, kLoadPieceBytes);
+            decode = [](QByteArrayView piece) {
+                return QString::fromUtf8(piece);
+            };
         }
-        // Straight into the box's document: QPlainTextEdit::setPlainText would then give every
-        // line the box's character format once more, the plain one it has already.
-        Memo1->document()->setPlainText(text);
+        // The new text is stored by the thread that decodes it, while this one fills the box;
+        // the box's own change handler stores nothing meanwhile.
+        std::function<void(const QString &)> store;
+        if (m_settings && !m_resetPending) {
+            const Settings *settings = m_settings.get();
+            store = [settings](const QString &text) {
+                settings->writeStartUrl(text);
+            };
+        }
+        std::exception_ptr storeFailure;
+        {
+            const QScopedValueRollback<bool> held(m_startUrlsStoredByLoad, true);
+            storeFailure = LoadIntoDocument(*Memo1->document(), pieces, decode, store);
+        }
         Memo1->moveCursor(QTextCursor::Start);
+        if (store) // reported as every other settings write is
+            writeSetting([&storeFailure](Settings &) {
+                if (storeFailure)
+                    std::rethrow_exception(storeFailure);
+            });
     });
 }
 
