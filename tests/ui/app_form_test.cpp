@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -540,32 +541,36 @@ TEST_F(AppFormTest, TheTextStoredByLoadIsTheTextTheBoxShows) {
     }
 }
 
-// A file is decoded piece by piece: no piece may end inside a line break or a character, or
-// the box would get a line or a character the file does not have.
+// A file is read and decoded piece by piece: no piece may end inside a line break or a
+// character, or the box would get a line or a character the file does not have.
 TEST_F(AppFormTest, FilePiecesEndAfterLineBreaksAndDecodeAsTheWhole) {
     const QByteArray bytes = "caf\xC3\xA9\r\nline\rnext\n\n\xF0\x9F\x98\x80\r\r\n\xE2\x82\xAC"
-                             "bad\xC3\r\n\xFF\xFE end";
+                             "bad\xC3\r\n\xFF\xFE a longer line at the end";
     const QString whole = QString::fromUtf8(bytes);
     for (qsizetype size = 0; size <= bytes.size() + 1; ++size) {
         SCOPED_TRACE(size);
-        const QList<QByteArrayView> pieces = PiecesAtLineBreaks(bytes, size);
-        QByteArray joined;
+        QBuffer file;
+        file.setData(bytes);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        LineBreakPieces pieces(file, size);
+        QByteArrayList read;
         QString decoded;
-        for (qsizetype i = 0; i < pieces.size(); ++i) {
-            const QByteArrayView piece = pieces.at(i);
-            ASSERT_FALSE(piece.isEmpty());
-            if (i + 1 < pieces.size()) {
-                EXPECT_GE(piece.size(), size);
-                EXPECT_TRUE(piece.endsWith('\n') ||
-                            (piece.endsWith('\r') && !pieces.at(i + 1).startsWith('\n')));
-            }
-            joined += piece;
+        for (QByteArrayView piece = pieces.next(); !piece.isEmpty(); piece = pieces.next()) {
+            ASSERT_LE(read.size(), bytes.size());
+            read.append(piece.toByteArray());
             decoded += QString::fromUtf8(piece);
         }
-        EXPECT_EQ(joined, bytes);
+        for (qsizetype i = 0; i + 1 < read.size(); ++i) {
+            EXPECT_TRUE(read.at(i).endsWith('\n') ||
+                        (read.at(i).endsWith('\r') && !read.at(i + 1).startsWith('\n')));
+        }
+        EXPECT_EQ(read.join(), bytes);
         EXPECT_EQ(decoded, whole);
+        EXPECT_TRUE(pieces.next().isEmpty());
     }
-    EXPECT_TRUE(PiecesAtLineBreaks(QByteArrayView(), 4).isEmpty());
+    QBuffer empty;
+    ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(LineBreakPieces(empty, 4).next().isEmpty());
 }
 
 // A file of many pieces, in both encodings: every line break and special character lands

@@ -65,32 +65,30 @@ void TAppForm::Load1Click() {
     if (!chosen || chosen->path.isEmpty())
         return;
     const QString path = chosen->path;
+    const TextFileDialog::Encoding encoding = chosen->encoding;
     guarded([&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(
-                QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-        const QByteArray bytes = file.readAll();
-        file.close();
-        QList<QByteArrayView> pieces;
-        std::function<QString(QByteArrayView)> decode;
-        if (IsRtfDocument(bytes)) {
-            pieces = {bytes};
-            decode = [&bytes](QByteArrayView) {
-                return ReadRtfDocument(bytes);
-            };
-        } else if (chosen->encoding == TextFileDialog::Encoding::Ansi) {
-            pieces = PiecesAtLineBreaks(bytes, kLoadPieceBytes);
-            decode = DecodeWindows1252;
-        } else {
-            QByteArrayView text = bytes;
-            if (text.startsWith("\xEF\xBB\xBF"))
-                text = text.sliced(3);
-            pieces = PiecesAtLineBreaks(text, kLoadPieceBytes);
-            decode = [](QByteArrayView piece) {
-                return QString::fromUtf8(piece);
-            };
-        }
+        // Runs on the second thread: reads the file and decodes it piece by piece.
+        auto read = [&path, encoding](const PieceSink &put) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                throw Error(
+                    QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+            LineBreakPieces pieces(file, kLoadPieceBytes);
+            QByteArrayView piece = pieces.next();
+            if (piece.startsWith(
+                    "{\\rtf")) { // read whole: a rich text document is no list of lines
+                QByteArray document;
+                for (; !piece.isEmpty(); piece = pieces.next())
+                    document += piece;
+                put(ReadRtfDocument(document));
+                return;
+            }
+            if (encoding != TextFileDialog::Encoding::Ansi && piece.startsWith("\xEF\xBB\xBF"))
+                piece = piece.sliced(3);
+            for (; !piece.isEmpty(); piece = pieces.next())
+                put(encoding == TextFileDialog::Encoding::Ansi ? DecodeWindows1252(piece)
+                                                               : QString::fromUtf8(piece));
+        };
         // The new text is stored by the thread that decodes it, while this one fills the box;
         // the box's own change handler stores nothing meanwhile.
         std::function<void(const QString &)> store;
@@ -103,7 +101,7 @@ void TAppForm::Load1Click() {
         std::exception_ptr storeFailure;
         {
             const QScopedValueRollback<bool> held(m_startUrlsStoredByLoad, true);
-            storeFailure = LoadIntoDocument(*Memo1->document(), pieces, decode, store);
+            storeFailure = LoadIntoDocument(*Memo1->document(), read, store);
         }
         Memo1->moveCursor(QTextCursor::Start);
         if (store) // reported as every other settings write is

@@ -1,13 +1,15 @@
 #include "ui/main/start_urls_load.h"
 
+#include <QIODevice>
 #include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
-#include <vector>
 
 namespace pellucor {
 namespace {
@@ -42,21 +44,42 @@ void AppendPlainTextOfBox(QString &out, QStringView text) {
     out.truncate(write - out.constData());
 }
 
-// The pieces the second thread has decoded, in order, for the main thread to take.
-struct DecodedPieces {
+// The pieces read by the second thread, in order, for the main thread to take.
+struct ReadPieces {
     std::mutex lock;
     std::condition_variable ready;
-    std::vector<QString> texts;
-    qsizetype count = 0;        // pieces decoded so far
-    std::exception_ptr failure; // what decode raised; no piece comes after it
+    std::deque<QString> texts;  // read and not taken yet
+    bool done = false;          // no piece comes after those in texts
+    std::exception_ptr failure; // what read raised
 
-    // Waits for piece `index` and takes it; raises what decode raised before it.
-    QString take(qsizetype index) {
+    void put(QString text) {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            texts.push_back(std::move(text));
+        }
+        ready.notify_one();
+    }
+    void end(std::exception_ptr raised) {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            done = true;
+            failure = std::move(raised);
+        }
+        ready.notify_one();
+    }
+    // Waits for the next piece and takes it; none once read is done. Raises what read raised
+    // once the pieces before it are taken.
+    std::optional<QString> take() {
         std::unique_lock<std::mutex> guard(lock);
-        ready.wait(guard, [&] { return count > index || failure; });
-        if (count <= index)
+        ready.wait(guard, [&] { return !texts.empty() || done; });
+        if (!texts.empty()) {
+            QString text = std::move(texts.front());
+            texts.pop_front();
+            return text;
+        }
+        if (failure)
             std::rethrow_exception(failure);
-        return std::move(texts[size_t(index)]);
+        return std::nullopt;
     }
 };
 
@@ -68,57 +91,63 @@ QString PlainTextOfBox(QStringView text) {
     return result;
 }
 
-QList<QByteArrayView> PiecesAtLineBreaks(QByteArrayView bytes, qsizetype pieceSize) {
-    QList<QByteArrayView> pieces;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = std::min(start + std::max<qsizetype>(pieceSize, 1), bytes.size());
-        while (end < bytes.size()) {
-            const char last = bytes.at(end - 1);
-            if (last == '\n' || (last == '\r' && bytes.at(end) != '\n'))
-                break;
-            ++end;
+LineBreakPieces::LineBreakPieces(QIODevice &device, qsizetype pieceSize)
+    : m_device(device), m_pieceSize(std::max<qsizetype>(pieceSize, 1)) {}
+
+QByteArrayView LineBreakPieces::next() {
+    // What followed the last piece moves to the front: less than a line.
+    m_buffer.remove(0, m_handedOut);
+    m_handedOut = 0;
+    auto readMore = [this] {
+        const qsizetype old = m_buffer.size();
+        m_buffer.resize(old + m_pieceSize);
+        const qint64 got = m_device.read(m_buffer.data() + old, m_pieceSize);
+        m_buffer.resize(old + std::max<qint64>(got, 0));
+        m_atEnd = got <= 0;
+    };
+    qsizetype searched = 0; // no line break before this may end the piece
+    for (;;) {
+        if (!m_atEnd && m_buffer.size() < m_pieceSize) {
+            readMore();
+            continue;
         }
-        pieces.append(bytes.sliced(start, end - start));
-        start = end;
+        if (m_atEnd) {
+            m_handedOut = m_buffer.size();
+            return m_buffer;
+        }
+        // The last line break, so that the piece holds whole lines. A CR at the very end may
+        // be the first half of a CR LF: it is looked at again once more is read.
+        for (qsizetype at = m_buffer.size() - 1; at >= searched; --at) {
+            const char c = m_buffer.at(at);
+            if (c == '\n' ||
+                (c == '\r' && at + 1 < m_buffer.size() && m_buffer.at(at + 1) != '\n')) {
+                m_handedOut = at + 1;
+                return QByteArrayView(m_buffer).first(m_handedOut);
+            }
+        }
+        searched = m_buffer.size() - 1;
+        readMore(); // a line longer than a piece
     }
-    return pieces;
 }
 
-std::exception_ptr LoadIntoDocument(QTextDocument &document, const QList<QByteArrayView> &pieces,
-                                    const std::function<QString(QByteArrayView)> &decode,
+std::exception_ptr LoadIntoDocument(QTextDocument &document,
+                                    const std::function<void(const PieceSink &)> &read,
                                     const std::function<void(const QString &)> &store) {
-    DecodedPieces decoded;
-    decoded.texts.resize(size_t(pieces.size()));
+    ReadPieces pieces;
     std::exception_ptr storeFailure;
-    std::jthread decoder([&] {
+    std::jthread reader([&] {
         QString boxText;
         try {
-            if (store) {
-                qsizetype bytes = 0;
-                for (const QByteArrayView piece : pieces)
-                    bytes += piece.size();
-                boxText.reserve(bytes); // neither UTF-8 nor Windows-1252 gives more characters
-            }
-            for (qsizetype index = 0; index < pieces.size(); ++index) {
-                QString text = decode(pieces.at(index));
+            read([&](QString text) {
                 if (store)
                     AppendPlainTextOfBox(boxText, text);
-                {
-                    const std::lock_guard<std::mutex> guard(decoded.lock);
-                    decoded.texts[size_t(index)] = std::move(text);
-                    decoded.count = index + 1;
-                }
-                decoded.ready.notify_one();
-            }
+                pieces.put(std::move(text));
+            });
         } catch (...) {
-            {
-                const std::lock_guard<std::mutex> guard(decoded.lock);
-                decoded.failure = std::current_exception();
-            }
-            decoded.ready.notify_one();
+            pieces.end(std::current_exception());
             return;
         }
+        pieces.end(nullptr);
         if (!store)
             return;
         try {
@@ -129,7 +158,7 @@ std::exception_ptr LoadIntoDocument(QTextDocument &document, const QList<QByteAr
     });
 
     // The first piece before any change: a file that cannot be read leaves the box as it was.
-    QString first = pieces.isEmpty() ? QString() : decoded.take(0);
+    std::optional<QString> piece = pieces.take();
     // As QTextDocument::setPlainText does it, but piece by piece: the old text's undo steps go,
     // and the new text is one change.
     const bool undo = document.isUndoRedoEnabled();
@@ -142,12 +171,10 @@ std::exception_ptr LoadIntoDocument(QTextDocument &document, const QList<QByteAr
             document.setUndoRedoEnabled(undo);
         });
         document.clear();
-        cursor.insertText(first);
-        first = QString();
-        for (qsizetype index = 1; index < pieces.size(); ++index)
-            cursor.insertText(decoded.take(index));
+        for (; piece; piece = pieces.take())
+            cursor.insertText(*piece);
     }
-    decoder.join();
+    reader.join();
     return storeFailure;
 }
 
