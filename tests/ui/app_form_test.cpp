@@ -622,6 +622,38 @@ TEST_F(AppFormTest, LoadOfALongFileFillsTheBoxAndStoresItOnce) {
     }
 }
 
+// The file is opened by the thread that reads it: a file that cannot be opened is said and
+// leaves the box as it was; an empty file empties it.
+TEST_F(AppFormTest, LoadOfAMissingOrEmptyFile) {
+    form->Memo1->setPlainText(QStringLiteral("http://kept.test/"));
+    ScriptedFileChooser &chooser = useScriptedChooser();
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    chooser.textFiles = {{missing, TextFileDialog::Encoding::Utf8}};
+    QSignalSpy changes(form->Memo1, &QPlainTextEdit::textChanged);
+    QString said;
+    {
+        ModalAnswerer answer([&](QWidget *dialog) {
+            said = MessageBoxText(dialog);
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        form->Load1->trigger();
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_TRUE(said.contains(QStringLiteral("Cannot open file \"%1\".").arg(missing)))
+        << said.toStdString();
+    EXPECT_EQ(changes.size(), 0);
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("http://kept.test/"));
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("StartURL=http://kept.test/\n")));
+
+    const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+    WriteFile(empty, QByteArray());
+    chooser.textFiles = {{empty, TextFileDialog::Encoding::Utf8}};
+    form->Load1->trigger();
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(form->Memo1->toPlainText(), QString());
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("StartURL=\n")));
+}
+
 // The new text is stored by another thread than the window's; a failure there is said as any
 // other failed settings write, and the box still gets the file.
 TEST_F(AppFormTest, LoadSaysASettingsFileThatCannotBeWritten) {
