@@ -117,10 +117,11 @@ OptionTable Table(CrawlArguments &parsed) {
         };
         return row;
     };
-    const auto fileName = [](const QString &option, QString &path) {
-        return [option, &path](const QString &value) {
-            path = FileName(option, value);
-        };
+    // A list's file: a name, or "-" for standard output.
+    const auto listFile = [](const QString &longName, const QString &help, QString &path) {
+        return Valued(
+            longName, QStringLiteral("FILE"), help,
+            [longName, &path](const QString &value) { path = FileName(longName, value); });
     };
     const OptionTable transfer = TransferOptionTable(parsed.options);
     OptionTable table = {
@@ -169,9 +170,9 @@ OptionTable Table(CrawlArguments &parsed) {
                              1, LLONG_MAX,
                              [&parsed](qint64 bytes) { parsed.options.MaxPageSize = bytes; })),
         stored(Rows(transfer, {QStringLiteral("--min-speed")}).front()),
-        Valued(QStringLiteral("--url-list"), QStringLiteral("FILE"),
-               QStringLiteral("write the URL List (UTF-8 with BOM, CR LF after every line)"),
-               fileName(QStringLiteral("--url-list"), parsed.urlListPath)),
+        listFile(QStringLiteral("--url-list"),
+                 QStringLiteral("write the URL List (UTF-8 with BOM, CR LF after every line)"),
+                 parsed.urlListPath),
         Valued(QStringLiteral("--file-list"), QStringLiteral("FILE"),
                QStringLiteral("write the File List in the same format\n"
                               "(default: standard output, one URL per line)"),
@@ -179,19 +180,19 @@ OptionTable Table(CrawlArguments &parsed) {
                    parsed.fileListPath = FileName(QStringLiteral("--file-list"), value);
                    parsed.fileListGiven = true;
                }),
-        Valued(QStringLiteral("--decisions"), QStringLiteral("FILE"),
-               QStringLiteral("write why every link and file was taken or left, one\n"
-                              "tab-separated line per distinct decision (decision,\n"
-                              "detail, link as found, resolved link, first page,\n"
-                              "offers)"),
-               fileName(QStringLiteral("--decisions"), parsed.decisionsPath)),
-        Valued(QStringLiteral("--decisions-all"), QStringLiteral("FILE"),
-               QStringLiteral("the same with one line per offer (decision, detail,\n"
-                              "link as found, resolved link, page)\n"
-                              "For each list FILE, \"-\" is standard output (for one\n"
-                              "of them at most); a named pipe or a device is written\n"
-                              "in place, a file replaced once complete."),
-               fileName(QStringLiteral("--decisions-all"), parsed.allDecisionsPath)),
+        listFile(QStringLiteral("--decisions"),
+                 QStringLiteral("write why every link and file was taken or left, one\n"
+                                "tab-separated line per distinct decision (decision,\n"
+                                "detail, link as found, resolved link, first page,\n"
+                                "offers)"),
+                 parsed.decisionsPath),
+        listFile(QStringLiteral("--decisions-all"),
+                 QStringLiteral("the same with one line per offer (decision, detail,\n"
+                                "link as found, resolved link, page)\n"
+                                "For each list FILE, \"-\" is standard output (for one\n"
+                                "of them at most); a named pipe or a device is written\n"
+                                "in place, a file replaced once complete."),
+                 parsed.allDecisionsPath),
         Valued(QStringLiteral("--journal"), QStringLiteral("FILE"),
                QStringLiteral("keep the crawl in FILE as it goes; when FILE holds an\n"
                               "unfinished crawl (stopped, or its process killed),\n"

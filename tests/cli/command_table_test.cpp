@@ -142,9 +142,11 @@ TEST(CliOptionTable, EveryOptionOfEveryCommandIsReadAsItsRowSays) {
             QString error;
         };
         const Case cases[] = {
-            {{QStringLiteral("--no-such-option"), operand}, {}, "Unknown option --no-such-option."},
-            {{QStringLiteral("--no-such=1")}, {}, "Unknown option --no-such=1."},
-            {{QStringLiteral("-Z")}, {}, "Unknown option -Z."},
+            {{QStringLiteral("--no-such-option"), operand},
+             {},
+             QStringLiteral("Unknown option --no-such-option.")},
+            {{QStringLiteral("--no-such=1")}, {}, QStringLiteral("Unknown option --no-such=1.")},
+            {{QStringLiteral("-Z")}, {}, QStringLiteral("Unknown option -Z.")},
             {{QStringLiteral("-"), operand}, {QStringLiteral("-"), operand}, {}},
             {{QStringLiteral("--"), QStringLiteral("--help"), QStringLiteral("-q")},
              {QStringLiteral("--help"), QStringLiteral("-q")},
