@@ -41,7 +41,9 @@ struct CrawlArguments {
     bool quiet = false;
     bool download = false; // --download: fetch every file found once the crawl is over
     DownloadSettings downloadSettings;
+    // --min-size and --sync given: both need --download.
     bool minimumGiven = false;
+    bool syncGiven = false;
     QString journalPath; // --journal: none when not kept
     // The crawl options given, in order ("the start URLs" among them): a continued crawl
     // ignores them in favour of its stored ones.
@@ -220,6 +222,13 @@ OptionTable Table(CrawlArguments &parsed) {
              QStringLiteral("with --download: send the page each file was found\n"
                             "on as its Referer"),
              [&parsed] { parsed.options.SendReferer = true; }),
+        Flag(QStringLiteral("--sync"),
+             QStringLiteral("with --download: each file on disk (fsync) before it\n"
+                            "gets its name"),
+             [&parsed] {
+                 parsed.downloadSettings.syncFiles = true;
+                 parsed.syncGiven = true;
+             }),
         Rows(transfer, {QStringLiteral("--ca-file")}).front(),
     };
     table.insert(table.end(), rest.begin(), rest.end());
@@ -240,6 +249,8 @@ CrawlArguments Parse(const QStringList &arguments) {
         CheckTargetFolder(parsed.downloadSettings.location);
     if (parsed.minimumGiven && !parsed.download)
         throw UsageError(QStringLiteral("--min-size needs --download."));
+    if (parsed.syncGiven && !parsed.download)
+        throw UsageError(QStringLiteral("--sync needs --download."));
     parsed.downloadSettings.quiet = parsed.quiet;
     for (const QString &line : std::as_const(startLines))
         CheckStartAddress(line);

@@ -88,6 +88,11 @@ OptionTable Table(DownloadArguments &parsed) {
         Flag(QStringLiteral("--no-zlib"),
              QStringLiteral("do not offer the deflate and gzip codings"),
              [&parsed] { parsed.settings.zlibCompression = false; }),
+        Flag(QStringLiteral("--sync"),
+             QStringLiteral("each file on disk (fsync) before it gets its name, so a\n"
+                            "power cut leaves it whole or not there; as slow as the\n"
+                            "disk on fast links"),
+             [&parsed] { parsed.settings.syncFiles = true; }),
     };
     const OptionTable transfer = TransferOptionTable(parsed.options);
     table.insert(table.end(), transfer.begin(), transfer.end());
@@ -191,6 +196,7 @@ ExitStatus RunConsoleDownload(CrawlState &state, const DownloadSettings &setting
     StopOnInterrupt(state.stopRequested);
 
     TDownloader downloader(state, host);
+    downloader.setSyncFiles(settings.syncFiles);
     host.attach(downloader);
     downloader.start();
     downloader.wait();

@@ -110,6 +110,7 @@ TEST(CliDownload, RejectsBadArgumentsWithUsage) {
          "--connections must lie between 1 and 16.",
          "download"},
         {{"crawl", "--min-size", "5", "http://x.test/"}, "--min-size needs --download.", "crawl"},
+        {{"crawl", "--sync", "http://x.test/"}, "--sync needs --download.", "crawl"},
     };
     for (const Case &c : cases) {
         const CliRun run = RunCli(c.arguments);

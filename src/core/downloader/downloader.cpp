@@ -55,7 +55,7 @@ void TDownloader::withQueue(int connections, const std::function<void()> &work) 
     FetchQueue queue(
         connections, RequestOptions(options, m_state.stopRequested),
         [options](const QString &url) { return FileNameFromUrl(url, options.FileExtensions); },
-        m_runStart);
+        m_runStart, m_syncFiles);
     m_queue = &queue;
     struct Forget {
         TDownloader &downloader;

@@ -94,6 +94,10 @@ struct HttpOptions {
     int minSpeedBytes = 0;
     int minSpeedSeconds = 60;
     bool decodeContent = true;      // offer gzip and deflate and decode them
+    // libcurl's receive buffer, the most a body callback is handed at once; 0: its default
+    // (16 KiB). Larger means fewer callbacks and writes on a fast link, at that much memory
+    // per transfer.
+    int receiveBufferBytes = 0;
     QString extraCaFile;            // trusted in addition to the system's roots; empty: the default
                                     // of NetSettings
     // What to ask: the body (GET), the headers alone (HEAD), or a GET ended as soon as the

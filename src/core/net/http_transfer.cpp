@@ -260,6 +260,8 @@ bool HttpTransfer::prepare() {
             PELLUCOR_SETOPT(e, CURLOPT_SSL_CTX_FUNCTION, SslContextCallback);
             PELLUCOR_SETOPT(e, CURLOPT_SSL_CTX_DATA, this);
         }
+        if (m_options.receiveBufferBytes > 0)
+            PELLUCOR_SETOPT(e, CURLOPT_BUFFERSIZE, long(m_options.receiveBufferBytes));
         if (m_options.connectTimeoutMs > 0)
             PELLUCOR_SETOPT(e, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
         if (!m_agent.isEmpty())
