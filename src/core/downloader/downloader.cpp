@@ -152,6 +152,11 @@ std::unique_ptr<FileFetch> TDownloader::fetch(const QString &url, const QString 
         m_currentFile = &fetch->file();
         m_queue->wait(*fetch, tickNow);
         const HttpResult &result = fetch->result();
+        if (SignInAgain(m_state.crawlOptions, url, result,
+                        [this](const QString &host) { return m_host.askSignIn(host); })) {
+            m_queue->again(*fetch);
+            continue;
+        }
         if (result.ok() || attempt > 1)
             break;
         if (fetch->file().restartWanted() ||

@@ -167,6 +167,14 @@ void FetchQueue::restart(FileFetch &fetch) {
     launch(fetch);
 }
 
+void FetchQueue::again(FileFetch &fetch) {
+    if (fetch.m_id) {
+        m_pool.cancel(*fetch.m_id);
+        fetch.m_id.reset();
+    }
+    launch(fetch);
+}
+
 void FetchQueue::drop(FileFetch &fetch, bool keepEarlierData) {
     if (fetch.m_id) {
         m_pool.cancel(*fetch.m_id);

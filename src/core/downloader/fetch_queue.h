@@ -76,6 +76,8 @@ public:
     void wait(FileFetch &fetch, const std::function<void()> &tick);
     // Fetches the whole file again, from its first byte.
     void restart(FileFetch &fetch);
+    // Asks again for what is not here yet, as the first time (a sign-in given since).
+    void again(FileFetch &fetch);
     // Drops every fetch ahead. Data an earlier run left is kept unless evenEarlierData.
     void dropAhead(bool evenEarlierData = false);
     // Drops every fetch ahead and removes the partial folders the run leaves empty.
