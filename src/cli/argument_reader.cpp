@@ -3,6 +3,7 @@
 #include "cli/output.h"
 #include "cli/password_prompt.h"
 #include "cli/usage_error.h"
+#include "core/app/defaults.h"
 #include "core/crawler/page_fetcher.h"
 #include "core/error.h"
 #include "core/net/http_client.h"
@@ -16,104 +17,121 @@
 
 namespace pellucor::cli {
 
-void ReadArguments(
-    const QStringList &arguments, const std::function<void(const QString &)> &onOperand,
-    const std::function<bool(const QString &name, const OptionValue &value)> &onOption) {
-    bool operandsOnly = false;
-    for (qsizetype next = 0; next < arguments.size();) {
-        const QString argument = arguments.at(next++);
-        if (operandsOnly || !argument.startsWith(QLatin1Char('-')) ||
-            argument == QLatin1String("-")) {
-            onOperand(argument);
-            continue;
-        }
-        if (argument == QLatin1String("--")) {
-            operandsOnly = true;
-            continue;
-        }
-        const qsizetype equals =
-            argument.startsWith(QLatin1String("--")) ? argument.indexOf(QLatin1Char('=')) : -1;
-        const QString name = equals > 0 ? argument.left(equals) : argument;
-        const OptionValue value = [&]() -> QString {
-            if (equals > 0)
-                return argument.mid(equals + 1);
-            if (next >= arguments.size())
-                throw UsageError(QStringLiteral("Option %1 needs a value.").arg(name));
-            return arguments.at(next++);
-        };
-        if (!onOption(name, value))
-            throw UsageError(QStringLiteral("Unknown option %1.").arg(argument));
-    }
+OptionTable TransferOptionTable(CrawlOptions &options) {
+    return {
+        IntegerOption(QStringLiteral("--connect-timeout"), QStringLiteral("MS"),
+                      QStringLiteral("(default: 5000)"), 0, INT_MAX,
+                      [&options](qint64 ms) { options.ConnectionTimeout = static_cast<int>(ms); }),
+        IntegerOption(QStringLiteral("--response-timeout"), QStringLiteral("MS"),
+                      QStringLiteral("(default: 5000)"), 0, INT_MAX,
+                      [&options](qint64 ms) { options.ResponseTimeout = static_cast<int>(ms); }),
+        Valued(QStringLiteral("--agent"), QStringLiteral("TEXT"),
+               QStringLiteral("(default: the first preset)"),
+               [&options](const QString &agent) { options.Agent = agent; }),
+        Valued(
+            QStringLiteral("--min-speed"), QStringLiteral("BYTES[/SECONDS]"),
+            QStringLiteral("a transfer slower than that fails as timed out\n"
+                           "(default: 100/60; 0 turns it off)"),
+            [&options](const QString &value) {
+                // BYTES or BYTES/SECONDS: 0 turns the floor off.
+                const QString name = QStringLiteral("--min-speed");
+                const QStringList parts = value.split(QLatin1Char('/'));
+                if (parts.size() > 2)
+                    throw UsageError(QStringLiteral("--min-speed takes BYTES or BYTES/SECONDS."));
+                options.MinimumSpeed = static_cast<int>(ReadInteger(name, parts.at(0), 0, INT_MAX));
+                if (parts.size() == 2)
+                    options.MinimumSpeedSeconds =
+                        static_cast<int>(ReadInteger(name, parts.at(1), 1, 86400));
+            }),
+        Valued(QStringLiteral("--ca-file"), QStringLiteral("FILE"),
+               QStringLiteral("trust this CA besides the system's roots"),
+               [](const QString &file) { NetSettings::setExtraCaFile(file); }),
+    };
 }
 
-bool ReadRequestOption(const QString &name, const OptionValue &value, CrawlOptions &options) {
-    if (name == QLatin1String("--connect-timeout"))
-        options.ConnectionTimeout = int(ReadInteger(name, value(), 0, INT_MAX));
-    else if (name == QLatin1String("--response-timeout"))
-        options.ResponseTimeout = int(ReadInteger(name, value(), 0, INT_MAX));
-    else if (name == QLatin1String("--agent"))
-        options.Agent = value();
-    else if (name == QLatin1String("--ca-file"))
-        NetSettings::setExtraCaFile(value());
-    else if (name == QLatin1String("--min-speed")) {
-        // BYTES or BYTES/SECONDS: slower than that fails as timed out; 0 turns the floor off.
-        const QStringList parts = value().split(QLatin1Char('/'));
-        if (parts.size() > 2)
-            throw UsageError(QStringLiteral("--min-speed takes BYTES or BYTES/SECONDS."));
-        options.MinimumSpeed = int(ReadInteger(name, parts.at(0), 0, INT_MAX));
-        if (parts.size() == 2)
-            options.MinimumSpeedSeconds = int(ReadInteger(name, parts.at(1), 1, 86400));
-    } else if (name == QLatin1String("--cookies"))
-        options.CookiesFile = value();
-    else if (name == QLatin1String("--cookie-jar"))
-        options.CookieJarFile = value();
-    else if (name == QLatin1String("--proxy"))
-        options.Proxy = value().trimmed();
-    else if (name == QLatin1String("--header")) {
-        const QString line = value();
-        try {
-            CheckHeaderLine(line);
-        } catch (const Error &error) {
-            throw UsageError(error.message());
-        }
-        options.Headers.append(line);
-    } else if (name == QLatin1String("--user")) {
-        const QString user = value();
-        if (user.isEmpty() || user.contains(QLatin1Char(':')))
-            throw UsageError(QStringLiteral("--user takes a user name; the password is asked "
-                                            "for on the terminal."));
-        options.Credentials = std::make_shared<HttpCredentials>(HttpCredentials{user, {}, {}});
-    } else if (name == QLatin1String("--netrc"))
-        options.UseNetrc = true;
-    else if (name == QLatin1String("--delay"))
-        options.DelayMs = int(ReadInteger(name, value(), 0, 3600 * 1000));
-    else if (name == QLatin1String("--delay-spread"))
-        options.DelaySpread = true;
-    else
-        return false;
-    return true;
+OptionTable SessionOptionTable(CrawlOptions &options) {
+    return {
+        Valued(QStringLiteral("--cookies"), QStringLiteral("FILE"),
+               QStringLiteral("send the cookies of FILE (Netscape cookies.txt, as\n"
+                              "browsers' export extensions write it); cookies the\n"
+                              "sites set are kept for the run only"),
+               [&options](const QString &file) { options.CookiesFile = file; }),
+        Valued(QStringLiteral("--cookie-jar"), QStringLiteral("FILE"),
+               QStringLiteral("at the end, write the run's cookies to FILE"),
+               [&options](const QString &file) { options.CookieJarFile = file; }),
+        Valued(QStringLiteral("--proxy"), QStringLiteral("URL"),
+               QStringLiteral("send every request through this proxy (https with\n"
+                              "CONNECT); \"none\": no proxy (default: the\n"
+                              "environment's http_proxy, https_proxy, no_proxy)"),
+               [&options](const QString &proxy) { options.Proxy = proxy.trimmed(); }),
+        Valued(QStringLiteral("--header"), QStringLiteral("\"NAME: VALUE\""),
+               QStringLiteral("send this header with every request (repeatable);\n"
+                              "Authorization and Cookie only to the host asked"),
+               [&options](const QString &line) {
+                   try {
+                       CheckHeaderLine(line);
+                   } catch (const Error &error) {
+                       throw UsageError(error.message());
+                   }
+                   options.Headers.append(line);
+               }),
+        Valued(QStringLiteral("--user"), QStringLiteral("NAME"),
+               QStringLiteral("sign in as NAME (HTTP Basic or Digest); the password\n"
+                              "is asked for on the terminal, and both go only to the\n"
+                              "start URLs' hosts, never over http after https"),
+               [&options](const QString &user) {
+                   if (user.isEmpty() || user.contains(QLatin1Char(':')))
+                       throw UsageError(QStringLiteral("--user takes a user name; the password "
+                                                       "is asked for on the terminal."));
+                   options.Credentials =
+                       std::make_shared<HttpCredentials>(HttpCredentials{user, {}, {}});
+               }),
+        Flag(QStringLiteral("--netrc"),
+             QStringLiteral("sign in with the credentials of ~/.netrc, by the same\nrules"),
+             [&options] { options.UseNetrc = true; }),
+        IntegerOption(QStringLiteral("--delay"), QStringLiteral("MS"),
+                      QStringLiteral("at least MS between two requests to one host (pages,\n"
+                                     "probes, downloads; default: 0)"),
+                      0, 3600 * 1000,
+                      [&options](qint64 ms) { options.DelayMs = static_cast<int>(ms); }),
+        Flag(QStringLiteral("--delay-spread"),
+             QStringLiteral("each such pause drawn between half and one and a half\n"
+                            "times MS"),
+             [&options] { options.DelaySpread = true; }),
+    };
 }
 
-QString RequestOptionsUsage() {
-    return QStringLiteral(
-        "  --cookies FILE               send the cookies of FILE (Netscape cookies.txt, as\n"
-        "                               browsers' export extensions write it); cookies the\n"
-        "                               sites set are kept for the run only\n"
-        "  --cookie-jar FILE            at the end, write the run's cookies to FILE\n"
-        "  --proxy URL                  send every request through this proxy (https with\n"
-        "                               CONNECT); \"none\": no proxy (default: the\n"
-        "                               environment's http_proxy, https_proxy, no_proxy)\n"
-        "  --header \"NAME: VALUE\"       send this header with every request (repeatable);\n"
-        "                               Authorization and Cookie only to the host asked\n"
-        "  --user NAME                  sign in as NAME (HTTP Basic or Digest); the password\n"
-        "                               is asked for on the terminal, and both go only to the\n"
-        "                               start URLs' hosts, never over http after https\n"
-        "  --netrc                      sign in with the credentials of ~/.netrc, by the same\n"
-        "                               rules\n"
-        "  --delay MS                   at least MS between two requests to one host (pages,\n"
-        "                               probes, downloads; default: 0)\n"
-        "  --delay-spread               each such pause drawn between half and one and a half\n"
-        "                               times MS\n");
+Option IntegerOption(const QString &longName, const QString &placeholder, const QString &help,
+                     qint64 min, qint64 max, const std::function<void(qint64)> &set) {
+    return Valued(longName, placeholder, help, [longName, min, max, set](const QString &text) {
+        set(ReadInteger(longName, text, min, max));
+    });
+}
+
+Option ConnectionsOption(const QString &what, CrawlOptions &options, const QString &more) {
+    return IntegerOption(
+        QStringLiteral("--connections"), QStringLiteral("N"),
+        what +
+            QStringLiteral(", %1 to %2 (default: %3)")
+                .arg(defaults::kConnectionsMin)
+                .arg(defaults::kConnectionsMax)
+                .arg(defaults::kConnections) +
+            more,
+        defaults::kConnectionsMin, defaults::kConnectionsMax,
+        [&options](qint64 count) { options.Connections = static_cast<int>(count); });
+}
+
+Option QuietOption(bool &quiet) {
+    Option row = Flag(QStringLiteral("--quiet"), QStringLiteral("no progress on standard error"),
+                      [&quiet] { quiet = true; });
+    row.shortName = QStringLiteral("-q");
+    return row;
+}
+
+QString OneListPath(const QStringList &operands) {
+    if (operands.size() > 1)
+        throw UsageError(QStringLiteral("Give one list of URLs, not %1.").arg(operands.size()));
+    return operands.isEmpty() ? QStringLiteral("-") : operands.constFirst();
 }
 
 void StartSession(CrawlOptions &options, const QStringList &startUrls) {
@@ -149,16 +167,6 @@ bool SaveCookieJar(const CrawlOptions &options) {
         PrintError(error.message() + QLatin1Char('\n'));
         return false;
     }
-}
-
-bool WantsHelp(const QStringList &arguments) {
-    for (const QString &argument : arguments) {
-        if (argument == QLatin1String("--"))
-            return false;
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
-            return true;
-    }
-    return false;
 }
 
 ScopeMode ReadScope(const QString &text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/option_table.h"
 #include "core/crawler/crawl_options.h"
 #include "core/crawler/scope_mode.h"
 
@@ -10,24 +11,25 @@
 
 namespace pellucor::cli {
 
-// The value of the option being read: from "--option VALUE" or "--option=VALUE". Raises
-// UsageError when it is missing.
-using OptionValue = std::function<QString()>;
+// The options of every command that makes requests, for the command's table: the time-outs,
+// --agent, --min-speed and --ca-file ...
+OptionTable TransferOptionTable(CrawlOptions &options);
+// ... and those every command lists after its own: cookies, proxy, headers, sign-in and pace.
+OptionTable SessionOptionTable(CrawlOptions &options);
 
-// Walks the arguments of one command. Operands (and everything after "--", and "-" itself) go
-// to onOperand; each option goes to onOption with its name and the means to take its value.
-// onOption returns false for an option it does not know, which raises UsageError.
-void ReadArguments(
-    const QStringList &arguments, const std::function<void(const QString &)> &onOperand,
-    const std::function<bool(const QString &name, const OptionValue &value)> &onOption);
+// An option whose value is a decimal integer within [min, max].
+Option IntegerOption(const QString &longName, const QString &placeholder, const QString &help,
+                     qint64 min, qint64 max, const std::function<void(qint64)> &set);
 
-// The options of every command that makes requests: --connect-timeout, --response-timeout,
-// --agent, --ca-file, --min-speed and those of RequestOptionsUsage(). True when name is one of
-// them.
-bool ReadRequestOption(const QString &name, const OptionValue &value, CrawlOptions &options);
+// --connections N: what, the range and the default, then more, is its help.
+Option ConnectionsOption(const QString &what, CrawlOptions &options, const QString &more = {});
 
-// The --help lines of the request options every command shares beyond the time-outs.
-QString RequestOptionsUsage();
+// -q, --quiet: no progress on standard error.
+Option QuietOption(bool &quiet);
+
+// The list file of download and probe: the one operand, or "-" (standard input) for none;
+// raises UsageError for more than one.
+QString OneListPath(const QStringList &operands);
 
 // Makes the run's session from the options read; raises UsageError when a cookies file cannot
 // be read.
@@ -51,9 +53,6 @@ public:
 private:
     const CrawlOptions &m_options;
 };
-
-// True when the arguments ask for the command's help: "--help" or "-h" before any "--".
-bool WantsHelp(const QStringList &arguments);
 
 // "domain", "subdomain" or "all"; raises UsageError otherwise.
 ScopeMode ReadScope(const QString &text);

@@ -1,6 +1,7 @@
 #include "cli/crawl_command.h"
 
 #include "cli/argument_reader.h"
+#include "cli/command.h"
 #include "cli/console_crawl_host.h"
 #include "cli/crawl_journal_file.h"
 #include "cli/download_command.h"
@@ -40,10 +41,22 @@ struct CrawlArguments {
     bool quiet = false;
     bool download = false; // --download: fetch every file found once the crawl is over
     DownloadSettings downloadSettings;
+    // --min-size and --sync given: both need --download.
+    bool minimumGiven = false;
+    bool syncGiven = false;
     QString journalPath; // --journal: none when not kept
     // The crawl options given, in order ("the start URLs" among them): a continued crawl
     // ignores them in favour of its stored ones.
     QStringList crawlOptionsGiven;
+
+    CrawlArguments() {
+        inputs.fileExtensions = defaults::FileExtensions();
+        inputs.ignoreUrlsText = defaults::IgnoreUrls();
+        inputs.fileLimit = defaults::kFileLimit;
+        options.IgnoreExtensions = defaults::IgnoreExtensions();
+        options.Agent = defaults::AgentPresets().constFirst();
+        downloadSettings.minimumFilesize = defaults::kMinimumFilesize;
+    }
 };
 
 QString ReadTextFile(const QString &path) {
@@ -95,94 +108,148 @@ void CheckOutputs(const CrawlArguments &parsed) {
                              .arg(onStandardOutput.join(QLatin1String(" and "))));
 }
 
+// The crawl's options. A journal keeps the crawl's own options: the rows of those a continued
+// crawl ignores note that they were given.
+OptionTable Table(CrawlArguments &parsed) {
+    const auto stored = [&parsed](Option row) {
+        row.set = [&parsed, name = row.longName, set = std::move(row.set)](const QString &value) {
+            if (!parsed.crawlOptionsGiven.contains(name))
+                parsed.crawlOptionsGiven.append(name);
+            set(value);
+        };
+        return row;
+    };
+    // A list's file: a name, or "-" for standard output.
+    const auto listFile = [](const QString &longName, const QString &help, QString &path) {
+        return Valued(
+            longName, QStringLiteral("FILE"), help,
+            [longName, &path](const QString &value) { path = FileName(longName, value); });
+    };
+    const OptionTable transfer = TransferOptionTable(parsed.options);
+    OptionTable table = {
+        stored(Valued(QStringLiteral("--ext"), QStringLiteral("\"EXTS\""),
+                      QStringLiteral("File Extensions, blank-separated (default: js css)"),
+                      [&parsed](const QString &value) {
+                          // as the window's box forces
+                          parsed.inputs.fileExtensions = value.toLower();
+                      })),
+        stored(Valued(QStringLiteral("--ignore-ext"), QStringLiteral("\"EXTS\""),
+                      QStringLiteral("Ignore URL Extensions (default: the built-in list)"),
+                      [&parsed](const QString &value) {
+                          parsed.options.IgnoreExtensions = TrimControl(value.toLower());
+                      })),
+        stored(Valued(
+            QStringLiteral("--ignore-urls"), QStringLiteral("FILE"),
+            QStringLiteral("Ignore URLs masks, one per line (default: the built-in one)"),
+            [&parsed](const QString &file) { parsed.inputs.ignoreUrlsText = ReadTextFile(file); })),
+        stored(Valued(QStringLiteral("--scope"), QStringLiteral("domain|subdomain|all"),
+                      QStringLiteral("(default: domain)"),
+                      [&parsed](const QString &scope) { parsed.inputs.scope = ReadScope(scope); })),
+        stored(Flag(QStringLiteral("--no-recursive"), QStringLiteral("visit the start URLs only"),
+                    [&parsed] { parsed.inputs.recursive = false; })),
+        Flag(QStringLiteral("--robots"),
+             QStringLiteral("leave out the links a site's robots.txt disallows for\n"
+                            "the agent (decision \"robots\")"),
+             [&parsed] { parsed.options.RespectRobots = true; }),
+        stored(IntegerOption(QStringLiteral("--file-limit"), QStringLiteral("N"),
+                             QStringLiteral("1 to 999999999 (default: 9999)"),
+                             defaults::kFileLimitMin, defaults::kFileLimitMax,
+                             [&parsed](qint64 limit) { parsed.inputs.fileLimit = limit; })),
+    };
+    for (const Option &row :
+         Rows(transfer, {QStringLiteral("--connect-timeout"), QStringLiteral("--response-timeout"),
+                         QStringLiteral("--agent")}))
+        table.push_back(stored(row));
+    const OptionTable rest = {
+        stored(ConnectionsOption(QStringLiteral("pages fetched at once"), parsed.options,
+                                 QStringLiteral("; the lists\n"
+                                                "are the same for every N; --download fetches "
+                                                "as many\n"
+                                                "files at once"))),
+        stored(IntegerOption(QStringLiteral("--max-page-size"), QStringLiteral("BYTES"),
+                             QStringLiteral("a larger page is cut there and scanned as far as it\n"
+                                            "got (default: 67108864, 64 MiB)"),
+                             1, LLONG_MAX,
+                             [&parsed](qint64 bytes) { parsed.options.MaxPageSize = bytes; })),
+        stored(Rows(transfer, {QStringLiteral("--min-speed")}).front()),
+        listFile(QStringLiteral("--url-list"),
+                 QStringLiteral("write the URL List (UTF-8 with BOM, CR LF after every line)"),
+                 parsed.urlListPath),
+        Valued(QStringLiteral("--file-list"), QStringLiteral("FILE"),
+               QStringLiteral("write the File List in the same format\n"
+                              "(default: standard output, one URL per line)"),
+               [&parsed](const QString &value) {
+                   parsed.fileListPath = FileName(QStringLiteral("--file-list"), value);
+                   parsed.fileListGiven = true;
+               }),
+        listFile(QStringLiteral("--decisions"),
+                 QStringLiteral("write why every link and file was taken or left, one\n"
+                                "tab-separated line per distinct decision (decision,\n"
+                                "detail, link as found, resolved link, first page,\n"
+                                "offers)"),
+                 parsed.decisionsPath),
+        listFile(QStringLiteral("--decisions-all"),
+                 QStringLiteral("the same with one line per offer (decision, detail,\n"
+                                "link as found, resolved link, page)\n"
+                                "For each list FILE, \"-\" is standard output (for one\n"
+                                "of them at most); a named pipe or a device is written\n"
+                                "in place, a file replaced once complete."),
+                 parsed.allDecisionsPath),
+        Valued(QStringLiteral("--journal"), QStringLiteral("FILE"),
+               QStringLiteral("keep the crawl in FILE as it goes; when FILE holds an\n"
+                              "unfinished crawl (stopped, or its process killed),\n"
+                              "continue that one with its own options and start\n"
+                              "URLs instead of those given"),
+               [&parsed](const QString &value) {
+                   parsed.journalPath = FileName(QStringLiteral("--journal"), value);
+                   if (IsStandardStream(parsed.journalPath))
+                       throw UsageError(QStringLiteral("--journal needs a file, not \"-\"."));
+               }),
+        Valued(QStringLiteral("--download"), QStringLiteral("DIR"),
+               QStringLiteral("then download every file found into DIR"),
+               [&parsed](const QString &folder) {
+                   parsed.download = true;
+                   parsed.downloadSettings.location = folder;
+               }),
+        IntegerOption(QStringLiteral("--min-size"), QStringLiteral("BYTES"),
+                      QStringLiteral("with --download: Minimum Filesize (default: 1024)"),
+                      LLONG_MIN, LLONG_MAX,
+                      [&parsed](qint64 bytes) {
+                          parsed.downloadSettings.minimumFilesize = bytes;
+                          parsed.minimumGiven = true;
+                      }),
+        Flag(QStringLiteral("--send-referer"),
+             QStringLiteral("with --download: send the page each file was found\n"
+                            "on as its Referer"),
+             [&parsed] { parsed.options.SendReferer = true; }),
+        Flag(QStringLiteral("--sync"),
+             QStringLiteral("with --download: each file on disk (fsync) before it\n"
+                            "gets its name"),
+             [&parsed] {
+                 parsed.downloadSettings.syncFiles = true;
+                 parsed.syncGiven = true;
+             }),
+        Rows(transfer, {QStringLiteral("--ca-file")}).front(),
+    };
+    table.insert(table.end(), rest.begin(), rest.end());
+    const OptionTable session = SessionOptionTable(parsed.options);
+    table.insert(table.end(), session.begin(), session.end());
+    table.push_back(QuietOption(parsed.quiet));
+    table.push_back(HelpOption());
+    return table;
+}
+
 CrawlArguments Parse(const QStringList &arguments) {
     CrawlArguments parsed;
-    parsed.inputs.fileExtensions = defaults::FileExtensions();
-    parsed.inputs.ignoreUrlsText = defaults::IgnoreUrls();
-    parsed.inputs.fileLimit = defaults::kFileLimit;
-    parsed.options.IgnoreExtensions = defaults::IgnoreExtensions();
-    parsed.options.Agent = defaults::AgentPresets().constFirst();
-    parsed.downloadSettings.minimumFilesize = defaults::kMinimumFilesize;
-
     QStringList startLines;
-    bool minimumGiven = false;
-    bool syncGiven = false;
-    ReadArguments(
-        arguments, [&](const QString &operand) { startLines.append(operand); },
-        [&](const QString &name, const OptionValue &value) {
-            static const QStringList stored = {"--ext",
-                                               "--ignore-ext",
-                                               "--ignore-urls",
-                                               "--scope",
-                                               "--no-recursive",
-                                               "--file-limit",
-                                               "--connections",
-                                               "--max-page-size",
-                                               "--connect-timeout",
-                                               "--response-timeout",
-                                               "--agent",
-                                               "--min-speed"};
-            if (stored.contains(name) && !parsed.crawlOptionsGiven.contains(name))
-                parsed.crawlOptionsGiven.append(name);
-            if (ReadRequestOption(name, value, parsed.options))
-                return true;
-            if (name == QLatin1String("--ext"))
-                parsed.inputs.fileExtensions = value().toLower(); // as the window's box forces
-            else if (name == QLatin1String("--ignore-ext"))
-                parsed.options.IgnoreExtensions = TrimControl(value().toLower());
-            else if (name == QLatin1String("--ignore-urls"))
-                parsed.inputs.ignoreUrlsText = ReadTextFile(value());
-            else if (name == QLatin1String("--scope"))
-                parsed.inputs.scope = ReadScope(value());
-            else if (name == QLatin1String("--no-recursive"))
-                parsed.inputs.recursive = false;
-            else if (name == QLatin1String("--send-referer"))
-                parsed.options.SendReferer = true;
-            else if (name == QLatin1String("--robots"))
-                parsed.options.RespectRobots = true;
-            else if (name == QLatin1String("--file-limit"))
-                parsed.inputs.fileLimit =
-                    ReadInteger(name, value(), defaults::kFileLimitMin, defaults::kFileLimitMax);
-            else if (name == QLatin1String("--connections"))
-                parsed.options.Connections = int(ReadInteger(
-                    name, value(), defaults::kConnectionsMin, defaults::kConnectionsMax));
-            else if (name == QLatin1String("--max-page-size"))
-                parsed.options.MaxPageSize = ReadInteger(name, value(), 1, LLONG_MAX);
-            else if (name == QLatin1String("--decisions"))
-                parsed.decisionsPath = FileName(name, value());
-            else if (name == QLatin1String("--decisions-all"))
-                parsed.allDecisionsPath = FileName(name, value());
-            else if (name == QLatin1String("--url-list"))
-                parsed.urlListPath = FileName(name, value());
-            else if (name == QLatin1String("--file-list")) {
-                parsed.fileListPath = FileName(name, value());
-                parsed.fileListGiven = true;
-            } else if (name == QLatin1String("--download")) {
-                parsed.download = true;
-                parsed.downloadSettings.location = value();
-            } else if (name == QLatin1String("--min-size")) {
-                parsed.downloadSettings.minimumFilesize =
-                    ReadInteger(name, value(), LLONG_MIN, LLONG_MAX);
-                minimumGiven = true;
-            } else if (name == QLatin1String("--sync")) {
-                parsed.downloadSettings.syncFiles = true;
-                syncGiven = true;
-            } else if (name == QLatin1String("--journal")) {
-                parsed.journalPath = FileName(name, value());
-                if (IsStandardStream(parsed.journalPath))
-                    throw UsageError(QStringLiteral("--journal needs a file, not \"-\"."));
-            } else if (name == QLatin1String("-q") || name == QLatin1String("--quiet"))
-                parsed.quiet = true;
-            else
-                return false;
-            return true;
-        });
+    ReadArguments(Table(parsed), arguments,
+                  [&](const QString &operand) { startLines.append(operand); });
 
     if (parsed.download && !parsed.downloadSettings.location.isEmpty())
         CheckTargetFolder(parsed.downloadSettings.location);
-    if (minimumGiven && !parsed.download)
+    if (parsed.minimumGiven && !parsed.download)
         throw UsageError(QStringLiteral("--min-size needs --download."));
-    if (syncGiven && !parsed.download)
+    if (parsed.syncGiven && !parsed.download)
         throw UsageError(QStringLiteral("--sync needs --download."));
     parsed.downloadSettings.quiet = parsed.quiet;
     for (const QString &line : std::as_const(startLines))
@@ -222,82 +289,7 @@ bool WriteList(const QString &path, const QStringList &lines, const QString &wha
     }
 }
 
-} // namespace
-
-QString CrawlUsage() {
-    return QStringLiteral(
-        "Usage: pellucor-cli crawl [options] START_URL...\n"
-        "Crawls the sites of the start URLs breadth-first and lists the files found.\n"
-        "\n"
-        "  --ext \"EXTS\"                 File Extensions, blank-separated (default: js css)\n"
-        "  --ignore-ext \"EXTS\"          Ignore URL Extensions (default: the built-in list)\n"
-        "  --ignore-urls FILE           Ignore URLs masks, one per line (default: the built-in "
-        "one)\n"
-        "  --scope domain|subdomain|all (default: domain)\n"
-        "  --no-recursive               visit the start URLs only\n"
-        "  --robots                     leave out the links a site's robots.txt disallows for\n"
-        "                               the agent (decision \"robots\")\n"
-        "  --file-limit N               1 to 999999999 (default: 9999)\n"
-        "  --connect-timeout MS         (default: 5000)\n"
-        "  --response-timeout MS        (default: 5000)\n"
-        "  --agent TEXT                 (default: the first preset)\n"
-        "  --connections N              pages fetched at once, 1 to 16 (default: 4); the lists\n"
-        "                               are the same for every N; --download fetches as many\n"
-        "                               files at once\n"
-        "  --max-page-size BYTES        a larger page is cut there and scanned as far as it\n"
-        "                               got (default: 67108864, 64 MiB)\n"
-        "  --min-speed BYTES[/SECONDS]  a transfer slower than that fails as timed out\n"
-        "                               (default: 100/60; 0 turns it off)\n"
-        "  --url-list FILE              write the URL List (UTF-8 with BOM, CR LF after every "
-        "line)\n"
-        "  --file-list FILE             write the File List in the same format\n"
-        "                               (default: standard output, one URL per line)\n"
-        "  --decisions FILE             write why every link and file was taken or left, one\n"
-        "                               tab-separated line per distinct decision (decision,\n"
-        "                               detail, link as found, resolved link, first page,\n"
-        "                               offers)\n"
-        "  --decisions-all FILE         the same with one line per offer (decision, detail,\n"
-        "                               link as found, resolved link, page)\n"
-        "                               For each list FILE, \"-\" is standard output (for one\n"
-        "                               of them at most); a named pipe or a device is written\n"
-        "                               in place, a file replaced once complete.\n"
-        "  --journal FILE               keep the crawl in FILE as it goes; when FILE holds an\n"
-        "                               unfinished crawl (stopped, or its process killed),\n"
-        "                               continue that one with its own options and start\n"
-        "                               URLs instead of those given\n"
-        "  --download DIR               then download every file found into DIR\n"
-        "  --min-size BYTES             with --download: Minimum Filesize (default: 1024)\n"
-        "  --send-referer               with --download: send the page each file was found\n"
-        "                               on as its Referer\n"
-        "  --sync                       with --download: each file on disk (fsync) before it\n"
-        "                               gets its name\n"
-        "  --ca-file FILE               trust this CA besides the system's roots\n"
-        "%1"
-        "  -q, --quiet                  no progress on standard error\n"
-        "  -h, --help                   show this help\n"
-        "\n"
-        "Exit status: 0 done; 1 the run ended through an error (an invalid ignore mask) or a\n"
-        "list or the journal could not be written; 2 a bad command line (an unusable\n"
-        "--download folder, list file or journal included); 3 a start address was not\n"
-        "loaded in full, or some downloads failed; 4 no page yielded any text; 130\n"
-        "interrupted (Ctrl-C), 143 terminated (SIGTERM), after writing what was found.\n")
-        .arg(RequestOptionsUsage());
-}
-
-int RunCrawlCommand(const QStringList &arguments) {
-    if (WantsHelp(arguments)) {
-        PrintText(CrawlUsage());
-        return 0;
-    }
-    CrawlArguments parsed;
-    try {
-        parsed = Parse(arguments);
-    } catch (const UsageError &error) {
-        PrintError(error.message() + QLatin1Char('\n'));
-        PrintError(CrawlUsage());
-        return 2;
-    }
-
+ExitStatus Crawl(CrawlArguments &parsed) {
     CrawlState state;
     state.crawlOptions = parsed.options;
     std::optional<CrawlJournalFile> journalFile;
@@ -315,7 +307,7 @@ int RunCrawlCommand(const QStringList &arguments) {
             journalStore = journalFile->takeStore();
         } catch (const UsageError &error) {
             PrintError(error.message() + QLatin1Char('\n'));
-            return 2;
+            return ExitStatus::BadCommandLine;
         }
         if (const std::optional<CrawlRecord> &record = journalFile->unfinished()) {
             // The journal keeps no request options (cookies, credentials, proxy, pace): this
@@ -381,7 +373,7 @@ int RunCrawlCommand(const QStringList &arguments) {
                 file.emplace(decisionPaths[everyOffer]);
             } catch (const Error &error) {
                 PrintError(error.message() + QLatin1Char('\n'));
-                return 2;
+                return ExitStatus::BadCommandLine;
             }
             consoleHost.setDecisionOutput(
                 [&file](const QString &lines) { file->write(lines.toUtf8()); }, everyOffer);
@@ -398,10 +390,10 @@ int RunCrawlCommand(const QStringList &arguments) {
         recorder->flush(); // how the crawl ended is on disk before anything else is done
     consoleHost.writeDecisions();
 
-    int exitCode = 0;
+    ExitStatus exitCode = ExitStatus::Done;
     if (!collector.failureMessage().isEmpty()) {
         PrintError(collector.failureMessage() + QLatin1Char('\n'));
-        exitCode = kRunFailedExitCode;
+        exitCode = ExitStatus::RunFailed;
     }
     // Each list is written even when another failed.
     bool written = true;
@@ -424,34 +416,77 @@ int RunCrawlCommand(const QStringList &arguments) {
         WriteList(parsed.fileListPath, state.fileList.urls(), QStringLiteral("the File List")) &&
         written;
     if (!written || journalFailed)
-        exitCode = kRunFailedExitCode;
+        exitCode = ExitStatus::RunFailed;
 
     // The file limit stops the crawl too, and then the download goes ahead like Download would;
     // after Ctrl-C the user wants out.
     if (InterruptReceived()) {
         PrintError(QStringLiteral("Stopped.\n"));
-        return InterruptedExitCode();
+        return InterruptedExitStatus();
     }
     // Counted over the whole crawl, the part before a pause included.
-    if (exitCode == 0 && state.run.pagesLoaded == 0) {
+    if (exitCode == ExitStatus::Done && state.run.pagesLoaded == 0) {
         PrintError(QStringLiteral("No page could be loaded.\n"));
-        return kNothingLoadedExitCode;
+        return ExitStatus::NothingLoaded;
     }
     if (state.run.startPagesFailed > 0) {
         PrintError(QStringLiteral("Start addresses not loaded in full: %1 of %2.\n")
                        .arg(state.run.startPagesFailed)
                        .arg(qMax(state.run.startEntries, qsizetype(0))));
-        if (exitCode == 0)
-            exitCode = kSomeFailedExitCode;
+        if (exitCode == ExitStatus::Done)
+            exitCode = ExitStatus::SomeFailed;
     }
     if (parsed.download && collector.failureMessage().isEmpty()) {
         state.stopRequested.clear();
-        const int downloadCode = RunConsoleDownload(state, parsed.downloadSettings);
+        const ExitStatus downloadCode = RunConsoleDownload(state, parsed.downloadSettings);
         // A failed run or an interrupt says more than failed requests do.
-        if (exitCode == 0 || (downloadCode != 0 && downloadCode != kSomeFailedExitCode))
+        if (exitCode == ExitStatus::Done ||
+            (downloadCode != ExitStatus::Done && downloadCode != ExitStatus::SomeFailed))
             exitCode = downloadCode;
     }
     return exitCode;
+}
+
+} // namespace
+
+CommandInfo CrawlCommandInfo() {
+    return {
+        QStringLiteral("crawl"),
+        QStringLiteral("crawl sites and list the files found"),
+        QStringLiteral("Usage: pellucor-cli crawl [options] START_URL...\n"
+                       "Crawls the sites of the start URLs breadth-first and lists the files "
+                       "found.\n"),
+        DetachedTable(&Table),
+        {
+            {ExitStatus::Done, QStringLiteral("done")},
+            {ExitStatus::RunFailed,
+             QStringLiteral("the run ended through an error (an invalid ignore mask), or a "
+                            "list, standard output or the --journal could not be written (the "
+                            "other lists are still written)")},
+            {ExitStatus::BadCommandLine,
+             QStringLiteral("a bad command line: an unknown option, another scheme than http or "
+                            "https, a --download folder or list file that cannot be made or "
+                            "written, a --journal that cannot serve, two lists on standard "
+                            "output")},
+            {ExitStatus::SomeFailed,
+             QStringLiteral("a start address was not loaded in full (a page cut off part-way is "
+                            "still scanned as far as it got), or with --download some downloads "
+                            "failed")},
+            {ExitStatus::NothingLoaded,
+             QStringLiteral("no page yielded any text (the lists are still written)")},
+            {ExitStatus::Interrupted,
+             QStringLiteral("interrupted with Ctrl-C, after writing what was gathered (an "
+                            "interrupted crawl --download does not start the download)")},
+            {ExitStatus::Terminated, QStringLiteral("as 130, for SIGTERM")},
+        },
+    };
+}
+
+ExitStatus RunCrawlCommand(const QStringList &arguments) {
+    CrawlArguments parsed;
+    return RunCommandLine(
+        arguments, [] { return HelpText(CrawlCommandInfo()); }, [&] { parsed = Parse(arguments); },
+        [&] { return Crawl(parsed); });
 }
 
 } // namespace pellucor::cli

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "cli/command.h"
+
 #include <QStringList>
 
 namespace pellucor::cli {
 
 // pellucor-cli crawl [options] START_URL...
-int RunCrawlCommand(const QStringList &arguments);
+ExitStatus RunCrawlCommand(const QStringList &arguments);
 
-QString CrawlUsage();
+CommandInfo CrawlCommandInfo();
 
 } // namespace pellucor::cli

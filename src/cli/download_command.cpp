@@ -1,6 +1,7 @@
 #include "cli/download_command.h"
 
 #include "cli/argument_reader.h"
+#include "cli/command.h"
 #include "cli/console_download_host.h"
 #include "cli/interrupt.h"
 #include "cli/output.h"
@@ -29,8 +30,17 @@ namespace {
 struct DownloadArguments {
     DownloadSettings settings;
     CrawlOptions options;
+    QStringList operands;
     QString listPath; // "-": standard input
     bool extensionsGiven = false;
+
+    DownloadArguments() {
+        settings.minimumFilesize = defaults::kMinimumFilesize;
+        options.FileExtensions = defaults::FileExtensions();
+        options.ConnectionTimeout = defaults::kConnectionTimeoutMs;
+        options.ResponseTimeout = defaults::kResponseTimeoutMs;
+        options.Agent = defaults::AgentPresets().constFirst();
+    }
 };
 
 // The extensions the list's own addresses end in, so that without --ext every file keeps its
@@ -56,44 +66,64 @@ QString ExtensionsOfList(const QStringList &urls) {
     return extensions.isEmpty() ? defaults::FileExtensions() : extensions.join(QLatin1Char(' '));
 }
 
+OptionTable Table(DownloadArguments &parsed) {
+    OptionTable table = {
+        Valued(QStringLiteral("--to"), QStringLiteral("DIR"),
+               QStringLiteral("Download Location, created when missing; a folder that\n"
+                              "cannot be made or written is an error (default:\n"
+                              "WebsiteDownloads on the desktop)"),
+               [&parsed](const QString &folder) { parsed.settings.location = folder; }),
+        IntegerOption(QStringLiteral("--min-size"), QStringLiteral("BYTES"),
+                      QStringLiteral("Minimum Filesize: smaller files are deleted (default: 1024)"),
+                      LLONG_MIN, LLONG_MAX,
+                      [&parsed](qint64 bytes) { parsed.settings.minimumFilesize = bytes; }),
+        Valued(QStringLiteral("--ext"), QStringLiteral("\"EXTS\""),
+               QStringLiteral("File Extensions used for the file names (default: the\n"
+                              "extensions of the list's own URLs, so names are kept)"),
+               [&parsed](const QString &value) {
+                   parsed.options.FileExtensions = value.toLower(); // as the window's box forces
+                   parsed.extensionsGiven = true;
+               }),
+        ConnectionsOption(QStringLiteral("files fetched at once"), parsed.options),
+        Flag(QStringLiteral("--no-zlib"),
+             QStringLiteral("do not offer the deflate and gzip codings"),
+             [&parsed] { parsed.settings.zlibCompression = false; }),
+        Flag(QStringLiteral("--sync"),
+             QStringLiteral("each file on disk (fsync) before it gets its name, so a\n"
+                            "power cut leaves it whole or not there; as slow as the\n"
+                            "disk on fast links"),
+             [&parsed] { parsed.settings.syncFiles = true; }),
+    };
+    const OptionTable transfer = TransferOptionTable(parsed.options);
+    table.insert(table.end(), transfer.begin(), transfer.end());
+    const OptionTable session = SessionOptionTable(parsed.options);
+    table.insert(table.end(), session.begin(), session.end());
+    table.push_back(QuietOption(parsed.settings.quiet));
+    table.push_back(HelpOption());
+    return table;
+}
+
 DownloadArguments Parse(const QStringList &arguments) {
     DownloadArguments parsed;
-    parsed.settings.minimumFilesize = defaults::kMinimumFilesize;
-    parsed.options.FileExtensions = defaults::FileExtensions();
-    parsed.options.ConnectionTimeout = defaults::kConnectionTimeoutMs;
-    parsed.options.ResponseTimeout = defaults::kResponseTimeoutMs;
-    parsed.options.Agent = defaults::AgentPresets().constFirst();
-
-    QStringList operands;
-    ReadArguments(
-        arguments, [&](const QString &operand) { operands.append(operand); },
-        [&](const QString &name, const OptionValue &value) {
-            if (ReadRequestOption(name, value, parsed.options))
-                return true;
-            if (name == QLatin1String("--to"))
-                parsed.settings.location = value();
-            else if (name == QLatin1String("--min-size"))
-                parsed.settings.minimumFilesize = ReadInteger(name, value(), LLONG_MIN, LLONG_MAX);
-            else if (name == QLatin1String("--ext")) {
-                parsed.options.FileExtensions = value().toLower(); // as the window's box forces
-                parsed.extensionsGiven = true;
-            } else if (name == QLatin1String("--connections"))
-                parsed.options.Connections = int(ReadInteger(
-                    name, value(), defaults::kConnectionsMin, defaults::kConnectionsMax));
-            else if (name == QLatin1String("--no-zlib"))
-                parsed.settings.zlibCompression = false;
-            else if (name == QLatin1String("--sync"))
-                parsed.settings.syncFiles = true;
-            else if (name == QLatin1String("-q") || name == QLatin1String("--quiet"))
-                parsed.settings.quiet = true;
-            else
-                return false;
-            return true;
-        });
-    if (operands.size() > 1)
-        throw UsageError(QStringLiteral("Give one list of URLs, not %1.").arg(operands.size()));
-    parsed.listPath = operands.isEmpty() ? QStringLiteral("-") : operands.constFirst();
+    ReadArguments(Table(parsed), arguments,
+                  [&parsed](const QString &operand) { parsed.operands.append(operand); });
+    parsed.listPath = OneListPath(parsed.operands);
     return parsed;
+}
+
+ExitStatus Download(DownloadArguments &parsed, const QStringList &urls) {
+    CrawlState state;
+    state.crawlOptions = parsed.options;
+    const CookieJarAtEnd cookieJar(state.crawlOptions);
+    // The File List holds every address once.
+    QSet<QString> listed;
+    for (const QString &url : urls) {
+        if (!listed.contains(url)) {
+            listed.insert(url);
+            state.fileList.append(url, true);
+        }
+    }
+    return RunConsoleDownload(state, parsed.settings);
 }
 
 } // namespace
@@ -123,46 +153,39 @@ void CheckTargetFolder(const QString &folder) {
                              .arg(folder, probe.errorString()));
 }
 
-QString DownloadUsage() {
-    return QStringLiteral(
-        "Usage: pellucor-cli download [options] [LIST_FILE|-]\n"
-        "Downloads the files of a list of URLs into a folder. Later files arrive while earlier\n"
-        "ones are saved, but names, numbering, deletions and messages follow the list's order,\n"
-        "the same for any number of connections. A file cut off (a stop, a kill, a dropped\n"
-        "connection) is resumed by the next download of it into the same folder when the server\n"
-        "allows; until then what arrived waits in the hidden folder .pellucor-partial.\n"
-        "LIST_FILE holds one URL per line (an exported File List or plain text, UTF-8);\n"
-        "\"-\" or none reads the list from standard input.\n"
-        "\n"
-        "  --to DIR                   Download Location, created when missing; a folder that\n"
-        "                             cannot be made or written is an error (default:\n"
-        "                             WebsiteDownloads on the desktop)\n"
-        "  --min-size BYTES           Minimum Filesize: smaller files are deleted (default: "
-        "1024)\n"
-        "  --ext \"EXTS\"               File Extensions used for the file names (default: the\n"
-        "                             extensions of the list's own URLs, so names are kept)\n"
-        "  --connections N            files fetched at once, 1 to 16 (default: 4)\n"
-        "  --no-zlib                  do not offer the deflate and gzip codings\n"
-        "  --sync                     each file on disk (fsync) before it gets its name, so a\n"
-        "                             power cut leaves it whole or not there; as slow as the\n"
-        "                             disk on fast links\n"
-        "  --connect-timeout MS       (default: 5000)\n"
-        "  --response-timeout MS      (default: 5000)\n"
-        "  --agent TEXT               (default: the first preset)\n"
-        "  --min-speed BYTES[/SECONDS] a transfer slower than that fails as timed out\n"
-        "                             (default: 100/60; 0 turns it off)\n"
-        "  --ca-file FILE             trust this CA besides the system's roots\n"
-        "%1"
-        "  -q, --quiet                no progress on standard error\n"
-        "  -h, --help                 show this help\n"
-        "\n"
-        "Exit status: 0 when every file was had; 1 the run ended through an error; 2 a bad\n"
-        "command line, an unreadable list or an unusable --to folder; 3 some files failed;\n"
-        "130 interrupted (Ctrl-C), 143 terminated (SIGTERM); the files saved stay.\n")
-        .arg(RequestOptionsUsage());
+CommandInfo DownloadCommandInfo() {
+    return {
+        QStringLiteral("download"),
+        QStringLiteral("download the files of a list of URLs"),
+        QStringLiteral(
+            "Usage: pellucor-cli download [options] [LIST_FILE|-]\n"
+            "Downloads the files of a list of URLs into a folder. Later files arrive while "
+            "earlier\n"
+            "ones are saved, but names, numbering, deletions and messages follow the list's "
+            "order,\n"
+            "the same for any number of connections. A file cut off (a stop, a kill, a dropped\n"
+            "connection) is resumed by the next download of it into the same folder when the "
+            "server\n"
+            "allows; until then what arrived waits in the hidden folder .pellucor-partial.\n"
+            "LIST_FILE holds one URL per line (an exported File List or plain text, UTF-8);\n"
+            "\"-\" or none reads the list from standard input.\n"),
+        DetachedTable(&Table),
+        {
+            {ExitStatus::Done, QStringLiteral("every file was had")},
+            {ExitStatus::RunFailed, QStringLiteral("the run ended through an error")},
+            {ExitStatus::BadCommandLine,
+             QStringLiteral("a bad command line, an unreadable list, a --to folder that cannot "
+                            "be made or written")},
+            {ExitStatus::SomeFailed, QStringLiteral("some files failed")},
+            {ExitStatus::Interrupted,
+             QStringLiteral("interrupted with Ctrl-C (the files saved stay, temporary files are "
+                            "removed)")},
+            {ExitStatus::Terminated, QStringLiteral("as 130, for SIGTERM")},
+        },
+    };
 }
 
-int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings) {
+ExitStatus RunConsoleDownload(CrawlState &state, const DownloadSettings &settings) {
     ProgressLine progress(settings.quiet);
     ConsoleDownloadHost::Inputs inputs;
     inputs.downloadLocation =
@@ -181,7 +204,7 @@ int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings) {
 
     if (!downloader.failureMessage().isEmpty()) {
         PrintError(downloader.failureMessage() + QLatin1Char('\n'));
-        return 1;
+        return ExitStatus::RunFailed;
     }
     const qint64 failed = downloader.failedCount();
     if (!settings.quiet || failed > 0) {
@@ -197,19 +220,15 @@ int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings) {
     }
     if (InterruptReceived()) {
         PrintError(QStringLiteral("Stopped.\n"));
-        return InterruptedExitCode();
+        return InterruptedExitStatus();
     }
-    return failed > 0 ? 3 : 0;
+    return failed > 0 ? ExitStatus::SomeFailed : ExitStatus::Done;
 }
 
-int RunDownloadCommand(const QStringList &arguments) {
-    if (WantsHelp(arguments)) {
-        PrintText(DownloadUsage());
-        return 0;
-    }
+ExitStatus RunDownloadCommand(const QStringList &arguments) {
     DownloadArguments parsed;
     QStringList urls;
-    try {
+    const auto read = [&] {
         parsed = Parse(arguments);
         urls = ReadUrlList(parsed.listPath);
         if (!parsed.extensionsGiven)
@@ -217,24 +236,10 @@ int RunDownloadCommand(const QStringList &arguments) {
         if (!parsed.settings.location.isEmpty())
             CheckTargetFolder(parsed.settings.location);
         StartSession(parsed.options);
-    } catch (const UsageError &error) {
-        PrintError(error.message() + QLatin1Char('\n'));
-        PrintError(DownloadUsage());
-        return 2;
-    }
-
-    CrawlState state;
-    state.crawlOptions = parsed.options;
-    const CookieJarAtEnd cookieJar(state.crawlOptions);
-    // The File List holds every address once.
-    QSet<QString> listed;
-    for (const QString &url : urls) {
-        if (!listed.contains(url)) {
-            listed.insert(url);
-            state.fileList.append(url, true);
-        }
-    }
-    return RunConsoleDownload(state, parsed.settings);
+    };
+    return RunCommandLine(
+        arguments, [] { return HelpText(DownloadCommandInfo()); }, read,
+        [&] { return Download(parsed, urls); });
 }
 
 } // namespace pellucor::cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/command.h"
+
 #include <QStringList>
 
 namespace pellucor {
@@ -9,9 +11,9 @@ struct CrawlState;
 namespace pellucor::cli {
 
 // pellucor-cli download [options] [LIST_FILE|-]
-int RunDownloadCommand(const QStringList &arguments);
+ExitStatus RunDownloadCommand(const QStringList &arguments);
 
-QString DownloadUsage();
+CommandInfo DownloadCommandInfo();
 
 struct DownloadSettings {
     QString location; // the Download Location; empty: the default folder
@@ -22,9 +24,10 @@ struct DownloadSettings {
 };
 
 // Downloads the checked entries of state.fileList with the options of state.crawlOptions,
-// showing progress and failures on standard error and ending with a summary line. Returns the
-// exit code: 0 when every file was had, 3 when some failed, 1 when the run itself broke down.
-int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings);
+// showing progress and failures on standard error and ending with a summary line. Returns Done
+// when every file was had, SomeFailed when some failed, RunFailed when the run itself broke
+// down, and the interrupt's status after Ctrl-C or SIGTERM.
+ExitStatus RunConsoleDownload(CrawlState &state, const DownloadSettings &settings);
 
 // The URLs of a list file (an exported list or plain text, UTF-8), or of standard input for
 // "-". Raises UsageError when it cannot be read.

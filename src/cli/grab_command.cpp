@@ -1,8 +1,8 @@
 #include "cli/grab_command.h"
 
 #include "cli/argument_reader.h"
+#include "cli/command.h"
 #include "cli/console_grabber_host.h"
-#include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/usage_error.h"
 #include "core/app/defaults.h"
@@ -20,89 +20,64 @@ struct GrabArguments {
     ConsoleGrabberHost::Inputs inputs;
     urlgrabber::GrabberOptions options;
     CrawlOptions request; // with the session, for --cookie-jar
+    QStringList operands;
+
+    GrabArguments() {
+        request.ConnectionTimeout = defaults::kConnectionTimeoutMs;
+        request.ResponseTimeout = defaults::kResponseTimeoutMs;
+        request.Agent = defaults::AgentPresets().constFirst();
+    }
 };
+
+// The grabber keeps no speed floor, so --min-speed is not among its options.
+OptionTable Table(GrabArguments &parsed) {
+    const OptionTable transfer = TransferOptionTable(parsed.request);
+    OptionTable table = {
+        Valued(QStringLiteral("--contains"), QStringLiteral("TEXT"),
+               QStringLiteral("only links containing TEXT (ASCII letters in any case)"),
+               [&parsed](const QString &text) { parsed.inputs.contains = text; }),
+        Valued(QStringLiteral("--scope"), QStringLiteral("domain|subdomain|all"),
+               QStringLiteral("(default: all)"),
+               [&parsed](const QString &scope) { parsed.inputs.scope = ReadScope(scope); }),
+    };
+    const OptionTable timeouts =
+        Rows(transfer, {QStringLiteral("--connect-timeout"), QStringLiteral("--response-timeout"),
+                        QStringLiteral("--agent")});
+    table.insert(table.end(), timeouts.begin(), timeouts.end());
+    table.push_back(Flag(QStringLiteral("--no-zlib"),
+                         QStringLiteral("do not offer gzip or deflate"),
+                         [&parsed] { parsed.inputs.zlibCompression = false; }));
+    table.push_back(Rows(transfer, {QStringLiteral("--ca-file")}).front());
+    const OptionTable session = SessionOptionTable(parsed.request);
+    table.insert(table.end(), session.begin(), session.end());
+    table.push_back(HelpOption());
+    return table;
+}
 
 GrabArguments Parse(const QStringList &arguments) {
     GrabArguments parsed;
-    CrawlOptions request;
-    request.ConnectionTimeout = defaults::kConnectionTimeoutMs;
-    request.ResponseTimeout = defaults::kResponseTimeoutMs;
-    request.Agent = defaults::AgentPresets().constFirst();
-
-    QStringList operands;
-    ReadArguments(
-        arguments, [&](const QString &operand) { operands.append(operand); },
-        [&](const QString &name, const OptionValue &value) {
-            if (ReadRequestOption(name, value, request))
-                return true;
-            if (name == QLatin1String("--contains"))
-                parsed.inputs.contains = value();
-            else if (name == QLatin1String("--scope"))
-                parsed.inputs.scope = ReadScope(value());
-            else if (name == QLatin1String("--no-zlib"))
-                parsed.inputs.zlibCompression = false;
-            else
-                return false;
-            return true;
-        });
-    if (operands.size() > 1)
+    ReadArguments(Table(parsed), arguments,
+                  [&parsed](const QString &operand) { parsed.operands.append(operand); });
+    if (parsed.operands.size() > 1)
         throw UsageError(QStringLiteral("grab takes one URL."));
 
     // The URL box's rules: nothing but blanks is no address; "http://" goes in front of a text
     // that does not begin with "http" in any letter case.
-    QString url = operands.value(0);
+    QString url = parsed.operands.value(0);
     if (TrimControl(url).isEmpty())
         throw UsageError(QStringLiteral("Please enter URL!"));
     CheckStartAddress(url);
     if (AsciiLower(url.left(4)) != QLatin1String("http"))
         url.prepend(QLatin1String("http://"));
     parsed.inputs.url = url;
-    StartSession(request, {url});
+    StartSession(parsed.request, {url});
+    const CrawlOptions &request = parsed.request;
     parsed.options = {request.Agent, request.ConnectionTimeout, request.ResponseTimeout,
                       UserRequestOptions(request)};
-    parsed.request = request;
     return parsed;
 }
 
-} // namespace
-
-QString GrabUsage() {
-    return QStringLiteral(
-        "Usage: pellucor-cli grab [options] URL\n"
-        "Lists the links of one page (href, src and data-src values and sitemap entries),\n"
-        "one per line, in the order the URL grabber adds them; the count goes to standard "
-        "error.\n"
-        "\n"
-        "  --contains TEXT              only links containing TEXT (ASCII letters in any case)\n"
-        "  --scope domain|subdomain|all (default: all)\n"
-        "  --connect-timeout MS         (default: 5000)\n"
-        "  --response-timeout MS        (default: 5000)\n"
-        "  --agent TEXT                 (default: the first preset)\n"
-        "  --no-zlib                    do not offer gzip or deflate\n"
-        "  --ca-file FILE               trust this CA besides the system's roots\n"
-        "%1"
-        "  -h, --help                   show this help\n"
-        "\n"
-        "Exit status: 0 done; 1 the run ended through an error or the links could not be\n"
-        "written; 2 a bad command line (another scheme than http or https included); 4 the\n"
-        "page could not be loaded.\n")
-        .arg(RequestOptionsUsage());
-}
-
-int RunGrabCommand(const QStringList &arguments) {
-    if (WantsHelp(arguments)) {
-        PrintText(GrabUsage());
-        return 0;
-    }
-    GrabArguments parsed;
-    try {
-        parsed = Parse(arguments);
-    } catch (const UsageError &error) {
-        PrintError(error.message() + QLatin1Char('\n'));
-        PrintError(GrabUsage());
-        return 2;
-    }
-
+ExitStatus Grab(GrabArguments &parsed) {
     urlgrabber::GrabberState state;
     state.grabberOptions = parsed.options;
     const CookieJarAtEnd cookieJar(parsed.request);
@@ -124,9 +99,40 @@ int RunGrabCommand(const QStringList &arguments) {
     host.flush();
     if (!collector.failureMessage().isEmpty()) {
         PrintError(collector.failureMessage() + QLatin1Char('\n'));
-        return 1;
+        return ExitStatus::RunFailed;
     }
-    return host.fetchFailed() ? kNothingLoadedExitCode : 0;
+    return host.fetchFailed() ? ExitStatus::NothingLoaded : ExitStatus::Done;
+}
+
+} // namespace
+
+CommandInfo GrabCommandInfo() {
+    return {
+        QStringLiteral("grab"),
+        QStringLiteral("list the links of one page"),
+        QStringLiteral("Usage: pellucor-cli grab [options] URL\n"
+                       "Lists the links of one page (href, src and data-src values and sitemap "
+                       "entries),\n"
+                       "one per line, in the order the URL grabber adds them; the count goes to "
+                       "standard error.\n"),
+        DetachedTable(&Table),
+        {
+            {ExitStatus::Done, QStringLiteral("done")},
+            {ExitStatus::RunFailed,
+             QStringLiteral("the run ended through an error, or the links could not be "
+                            "written")},
+            {ExitStatus::BadCommandLine,
+             QStringLiteral("a bad command line, another scheme than http or https")},
+            {ExitStatus::NothingLoaded, QStringLiteral("the page could not be loaded")},
+        },
+    };
+}
+
+ExitStatus RunGrabCommand(const QStringList &arguments) {
+    GrabArguments parsed;
+    return RunCommandLine(
+        arguments, [] { return HelpText(GrabCommandInfo()); }, [&] { parsed = Parse(arguments); },
+        [&] { return Grab(parsed); });
 }
 
 } // namespace pellucor::cli

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "cli/command.h"
+
 #include <QStringList>
 
 namespace pellucor::cli {
 
 // pellucor-cli grab [options] URL
-int RunGrabCommand(const QStringList &arguments);
+ExitStatus RunGrabCommand(const QStringList &arguments);
 
-QString GrabUsage();
+CommandInfo GrabCommandInfo();
 
 } // namespace pellucor::cli

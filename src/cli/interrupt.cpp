@@ -38,9 +38,12 @@ bool InterruptReceived() {
     return g_signal.load(std::memory_order_relaxed) != 0;
 }
 
-int InterruptedExitCode() {
-    const int signal = g_signal.load(std::memory_order_relaxed);
-    return 128 + (signal != 0 ? signal : SIGINT);
+ExitStatus InterruptedExitStatus() {
+    // Only SIGINT and SIGTERM are caught; shells report a signal as 128 plus its number.
+    static_assert(ExitCode(ExitStatus::Interrupted) == 128 + SIGINT);
+    static_assert(ExitCode(ExitStatus::Terminated) == 128 + SIGTERM);
+    return g_signal.load(std::memory_order_relaxed) == SIGTERM ? ExitStatus::Terminated
+                                                               : ExitStatus::Interrupted;
 }
 
 } // namespace pellucor::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/exit_status.h"
 #include "core/crawler/stop_requested.h"
 
 namespace pellucor::cli {
@@ -12,8 +13,8 @@ void StopOnInterrupt(StopRequested &flag);
 // file limit.
 bool InterruptReceived();
 
-// The exit status of a run so stopped, as shells report the signal: 130 after Ctrl-C, 143
-// after SIGTERM.
-int InterruptedExitCode();
+// The exit status of a run so stopped, as shells report the signal: Interrupted (130) after
+// Ctrl-C, Terminated (143) after SIGTERM.
+ExitStatus InterruptedExitStatus();
 
 } // namespace pellucor::cli

@@ -1,6 +1,7 @@
 #include "cli/probe_command.h"
 
 #include "cli/argument_reader.h"
+#include "cli/command.h"
 #include "cli/download_command.h"
 #include "cli/interrupt.h"
 #include "cli/output.h"
@@ -14,59 +15,36 @@
 
 namespace pellucor::cli {
 
-QString ProbeUsage() {
-    return QStringLiteral(
-        "Usage: pellucor-cli probe [options] [LIST_FILE|-]\n"
-        "Asks the server about every file of a list (HEAD, or a GET cut off after the headers\n"
-        "where HEAD is refused) and prints one line per file, in list order:\n"
-        "SIZE<TAB>TYPE<TAB>URL, with \"?\" for a size the server does not say and \"error: ...\"\n"
-        "as the type of a file that could not be asked; then the total.\n"
-        "\n"
-        "  --connections N            files asked at once, 1 to 16 (default: 4)\n"
-        "  --connect-timeout MS       (default: 5000)\n"
-        "  --response-timeout MS      (default: 5000)\n"
-        "  --agent TEXT               (default: the first preset)\n"
-        "  --min-speed BYTES[/SECONDS] (default: 100/60; 0 turns it off)\n"
-        "  --ca-file FILE             trust this CA besides the system's roots\n"
-        "%1"
-        "  -h, --help                 show this help\n"
-        "\n"
-        "Exit status: 0 every file answered; 1 the answers could not be written; 2 a bad\n"
-        "command line or an unreadable list; 3 some could not be asked; 130 interrupted\n"
-        "(Ctrl-C), 143 terminated (SIGTERM).\n")
-        .arg(RequestOptionsUsage());
-}
+namespace {
 
-int RunProbeCommand(const QStringList &arguments) {
-    if (WantsHelp(arguments)) {
-        PrintText(ProbeUsage());
-        return 0;
-    }
+struct ProbeArguments {
     CrawlOptions options;
-    options.Agent = defaults::AgentPresets().constFirst();
     QStringList operands;
     QStringList urls;
-    try {
-        ReadArguments(
-            arguments, [&](const QString &operand) { operands.append(operand); },
-            [&](const QString &name, const OptionValue &value) {
-                if (ReadRequestOption(name, value, options))
-                    return true;
-                if (name != QLatin1String("--connections"))
-                    return false;
-                options.Connections = int(ReadInteger(name, value(), defaults::kConnectionsMin,
-                                                      defaults::kConnectionsMax));
-                return true;
-            });
-        if (operands.size() > 1)
-            throw UsageError(QStringLiteral("Give one list of URLs, not %1.").arg(operands.size()));
-        urls = ReadUrlList(operands.isEmpty() ? QStringLiteral("-") : operands.constFirst());
-        StartSession(options);
-    } catch (const UsageError &error) {
-        PrintError(error.message() + QLatin1Char('\n'));
-        PrintError(ProbeUsage());
-        return 2;
-    }
+
+    ProbeArguments() { options.Agent = defaults::AgentPresets().constFirst(); }
+};
+
+OptionTable Table(ProbeArguments &parsed) {
+    OptionTable table = {ConnectionsOption(QStringLiteral("files asked at once"), parsed.options)};
+    const OptionTable transfer = TransferOptionTable(parsed.options);
+    table.insert(table.end(), transfer.begin(), transfer.end());
+    const OptionTable session = SessionOptionTable(parsed.options);
+    table.insert(table.end(), session.begin(), session.end());
+    table.push_back(HelpOption());
+    return table;
+}
+
+void Parse(const QStringList &arguments, ProbeArguments &parsed) {
+    ReadArguments(Table(parsed), arguments,
+                  [&parsed](const QString &operand) { parsed.operands.append(operand); });
+    parsed.urls = ReadUrlList(OneListPath(parsed.operands));
+    StartSession(parsed.options);
+}
+
+ExitStatus Probe(const ProbeArguments &parsed) {
+    const CrawlOptions &options = parsed.options;
+    const QStringList &urls = parsed.urls;
     // Each file once, as in the File List.
     QStringList unique;
     QSet<QString> seen;
@@ -90,25 +68,25 @@ int RunProbeCommand(const QStringList &arguments) {
     qint64 total = 0;
     qsizetype sized = 0;
     qsizetype failed = 0;
-    ProbeFiles(unique, http, options.Connections, stop,
-               [&](qsizetype index, const FileFacts &facts) {
-                   QString type = facts.type;
-                   if (!facts.error.isEmpty()) {
-                       type = QStringLiteral("error: ") + facts.error;
-                       ++failed;
-                   } else if (facts.size >= 0) {
-                       total += facts.size;
-                       ++sized;
-                   }
-                   PrintLines({QStringLiteral("%1\t%2\t%3")
-                                   .arg(facts.size >= 0 ? QString::number(facts.size)
-                                                        : QStringLiteral("?"),
-                                        type, unique.at(index))},
-                              QStringLiteral("the answers"));
-               });
+    ProbeFiles(
+        unique, http, options.Connections, stop, [&](qsizetype index, const FileFacts &facts) {
+            QString type = facts.type;
+            if (!facts.error.isEmpty()) {
+                type = QStringLiteral("error: ") + facts.error;
+                ++failed;
+            } else if (facts.size >= 0) {
+                total += facts.size;
+                ++sized;
+            }
+            PrintLines(
+                {QStringLiteral("%1\t%2\t%3")
+                     .arg(facts.size >= 0 ? QString::number(facts.size) : QStringLiteral("?"), type,
+                          unique.at(index))},
+                QStringLiteral("the answers"));
+        });
     if (InterruptReceived()) {
         PrintError(QStringLiteral("Stopped.\n"));
-        return InterruptedExitCode();
+        return InterruptedExitStatus();
     }
     PrintLines({QStringLiteral("Total: %1 bytes (%2) in %3 of %4 files; %5 of unknown size, %6 "
                                "could not be asked")
@@ -116,7 +94,40 @@ int RunProbeCommand(const QStringList &arguments) {
                          QString::number(unique.size()),
                          QString::number(unique.size() - sized - failed), QString::number(failed))},
                QStringLiteral("the answers"));
-    return failed > 0 ? 3 : 0;
+    return failed > 0 ? ExitStatus::SomeFailed : ExitStatus::Done;
+}
+
+} // namespace
+
+CommandInfo ProbeCommandInfo() {
+    return {
+        QStringLiteral("probe"),
+        QStringLiteral("ask the size and type of the files of a list"),
+        QStringLiteral(
+            "Usage: pellucor-cli probe [options] [LIST_FILE|-]\n"
+            "Asks the server about every file of a list (HEAD, or a GET cut off after the "
+            "headers\n"
+            "where HEAD is refused) and prints one line per file, in list order:\n"
+            "SIZE<TAB>TYPE<TAB>URL, with \"?\" for a size the server does not say and \"error: "
+            "...\"\n"
+            "as the type of a file that could not be asked; then the total.\n"),
+        DetachedTable(&Table),
+        {
+            {ExitStatus::Done, QStringLiteral("every file answered")},
+            {ExitStatus::RunFailed, QStringLiteral("the answers could not be written")},
+            {ExitStatus::BadCommandLine, QStringLiteral("a bad command line, an unreadable list")},
+            {ExitStatus::SomeFailed, QStringLiteral("some files could not be asked")},
+            {ExitStatus::Interrupted, QStringLiteral("interrupted with Ctrl-C")},
+            {ExitStatus::Terminated, QStringLiteral("as 130, for SIGTERM")},
+        },
+    };
+}
+
+ExitStatus RunProbeCommand(const QStringList &arguments) {
+    ProbeArguments parsed;
+    return RunCommandLine(
+        arguments, [] { return HelpText(ProbeCommandInfo()); }, [&] { Parse(arguments, parsed); },
+        [&] { return Probe(parsed); });
 }
 
 } // namespace pellucor::cli

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "cli/command.h"
+
 #include <QStringList>
 
 namespace pellucor::cli {
 
 // pellucor-cli probe [options] [LIST_FILE|-]: what the server says of each file, before any is
 // downloaded.
-int RunProbeCommand(const QStringList &arguments);
+ExitStatus RunProbeCommand(const QStringList &arguments);
 
-QString ProbeUsage();
+CommandInfo ProbeCommandInfo();
 
 } // namespace pellucor::cli

@@ -1,11 +1,15 @@
 #pragma once
 
-#include <QString>
+#include "cli/command.h"
+
+#include <QStringList>
 
 namespace pellucor::cli {
 
 // pellucor-cli --version: prints "KESTRIX - Pellucor 1.5", read from the version data of the
-// program file at programFilePath. Returns the exit code.
-int RunVersionCommand(const QString &programFilePath);
+// program file.
+ExitStatus RunVersionCommand(const QStringList &arguments);
+
+CommandInfo VersionCommandInfo();
 
 } // namespace pellucor::cli

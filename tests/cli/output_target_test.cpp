@@ -124,7 +124,7 @@ TEST(CliOutputTargets, AWriteThatFailsIsSaidAndFailsTheRunAfterTheOtherLists) {
 }
 
 TEST(CliOutputTargets, EveryCommandTakesDashHAndListsItsExitStatuses) {
-    for (const char *command : {"crawl", "download", "grab", "probe"}) {
+    for (const char *command : {"crawl", "download", "grab", "probe", "--version"}) {
         for (const char *option : {"-h", "--help"}) {
             const CliRun run = RunCli({command, "--connections=2", option});
             EXPECT_EQ(run.exitCode, 0) << command << " " << option;
