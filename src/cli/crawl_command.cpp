@@ -109,18 +109,18 @@ CrawlArguments Parse(const QStringList &arguments) {
     ReadArguments(
         arguments, [&](const QString &operand) { startLines.append(operand); },
         [&](const QString &name, const OptionValue &value) {
-            static const QStringList stored = {"--ext",
-                                               "--ignore-ext",
-                                               "--ignore-urls",
-                                               "--scope",
-                                               "--no-recursive",
-                                               "--file-limit",
-                                               "--connections",
-                                               "--max-page-size",
-                                               "--connect-timeout",
-                                               "--response-timeout",
-                                               "--agent",
-                                               "--min-speed"};
+            static const QStringList stored = {QStringLiteral("--ext"),
+                                               QStringLiteral("--ignore-ext"),
+                                               QStringLiteral("--ignore-urls"),
+                                               QStringLiteral("--scope"),
+                                               QStringLiteral("--no-recursive"),
+                                               QStringLiteral("--file-limit"),
+                                               QStringLiteral("--connections"),
+                                               QStringLiteral("--max-page-size"),
+                                               QStringLiteral("--connect-timeout"),
+                                               QStringLiteral("--response-timeout"),
+                                               QStringLiteral("--agent"),
+                                               QStringLiteral("--min-speed")};
             if (stored.contains(name) && !parsed.crawlOptionsGiven.contains(name))
                 parsed.crawlOptionsGiven.append(name);
             if (ReadRequestOption(name, value, parsed.options))
