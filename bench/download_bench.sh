@@ -8,9 +8,9 @@
 #   and a pellucor-cli download of (2) killed (SIGKILL) halfway through, then run again, fetches
 #   no more than 55% of the file's bytes in that second run.
 # Every parallel tool uses 4 connections. The server keeps connections alive, answers ranges
-# and counts the bytes it sends. pellucor-cli has each file on disk (fsync) before it gives it
-# its name; curl followed by sync on its files shows the others at that same durability. Builds nothing: run scripts/build.sh (or point PELLUCOR_CLI at
-# a pellucor-cli) first.
+# and counts the bytes it sends. pellucor-cli --sync has each file on disk (fsync) before it
+# gives it its name; it is shown beside curl followed by sync on its files, the same durability.
+# Builds nothing: run scripts/build.sh (or point PELLUCOR_CLI at a pellucor-cli) first.
 #
 # Usage: bench/download_bench.sh [BUILD_DIR]       (default: build/)
 # Environment: PELLUCOR_CLI (the binary); PELLUCOR_CLI_BEFORE (another pellucor-cli to show
@@ -91,13 +91,14 @@ command_for() {
   urls="$(tr '\n' ' ' <"$list")"
   case "$tool" in
   pellucor-cli) echo "$cli download -q --to $out --min-size 0 --ext bin --connections $n $list" ;;
+  pellucor-sync) echo "$(command_for pellucor-cli "$2" "$out") --sync" ;;
   pellucor-before) echo "$before download -q --to $out --min-size 0 --ext bin $list" ;;
   curl) echo "curl -s --fail --output-dir $out --remote-name-all $urls" ;;
   curl-parallel)
     echo "curl -s --fail --parallel --parallel-max $n --output-dir $out --remote-name-all $urls"
     ;;
-  # pellucor-cli has every file on disk (fsync) before it gives it its name; these do the same
-  # after the fact, for a comparison at equal durability.
+  # pellucor-cli --sync has every file on disk (fsync) before it gives it its name; these do
+  # the same after the fact, for a comparison at equal durability.
   curl-sync) echo "$(command_for curl "$2" "$out") && sync $out/*" ;;
   curl-parallel-sync) echo "$(command_for curl-parallel "$2" "$out") && sync $out/*" ;;
   aria2c)
@@ -108,7 +109,7 @@ command_for() {
   esac
 }
 
-tools=(pellucor-cli curl curl-parallel curl-sync curl-parallel-sync aria2c wget)
+tools=(pellucor-cli curl curl-parallel pellucor-sync curl-sync curl-parallel-sync aria2c wget)
 if [ -n "$before" ]; then tools=(pellucor-before "${tools[@]}"); fi
 results="$work/results"
 : >"$results"
@@ -179,6 +180,7 @@ labels = {"small": "(1) %s files of 3 KB, 20 ms each" % small,
           "big": "(2) 1 file of %s MiB" % big,
           "medium": "(3) %s files of %s MB" % (mcount, mmb)}
 names = {"pellucor-cli": "pellucor-cli --connections %s" % n,
+         "pellucor-sync": "pellucor-cli --connections %s --sync" % n,
          "pellucor-before": "pellucor-cli before (one at a time)",
          "curl": "curl, one after another", "curl-parallel": "curl --parallel-max %s" % n,
          "curl-sync": "curl, one after another, then sync",
@@ -188,7 +190,7 @@ print()
 print("| case | tool | wall (s) | peak RSS (MiB) | MiB/s | check |")
 print("|---|---|---|---|---|---|")
 for case in ("small", "big", "medium"):
-    for tool in ("pellucor-before", "pellucor-cli", "curl", "curl-parallel", "curl-sync",
+    for tool in ("pellucor-before", "pellucor-cli", "curl", "curl-parallel", "pellucor-sync", "curl-sync",
                  "curl-parallel-sync", "aria2c", "wget"):
         if (case, tool) not in rows:
             continue
@@ -196,8 +198,8 @@ for case in ("small", "big", "medium"):
         rate = size / 1048576 / wall if wall > 0 else float("inf")
         print("| %s | %s | %.2f | %.1f | %.1f | %s |" % (labels[case], names[tool], wall, rss, rate, ok))
 print()
-def ratio(case, other):
-    return rows[(case, "pellucor-cli")][0] / rows[(case, other)][0]
+def ratio(case, other, ours="pellucor-cli"):
+    return rows[(case, ours)][0] / rows[(case, other)][0]
 goals = []
 r1 = ratio("small", "curl-parallel")
 goals.append(("(1) wall time / curl --parallel's", "%.2f" % r1, "<= 1.2", r1 <= 1.2))
@@ -207,11 +209,13 @@ goals.append(("(2) throughput / curl's", "%.2f" % r2, ">= 0.9", r2 >= 0.9))
 goals.append(("(2) peak memory (MiB)", "%.1f" % rss2, "<= 64", rss2 <= 64))
 r3 = ratio("medium", "curl-parallel")
 goals.append(("(3) wall time / curl --parallel's", "%.2f" % r3, "<= 1.1", r3 <= 1.1))
-# The same at equal durability: the others' files on disk too before they count as done.
-r2s = 1 / ratio("big", "curl-sync")
-goals.append(("(2) throughput / (curl, then sync)'s", "%.2f" % r2s, ">= 0.9", r2s >= 0.9))
-r3s = ratio("medium", "curl-parallel-sync")
-goals.append(("(3) wall time / (curl --parallel, then sync)'s", "%.2f" % r3s, "<= 1.1", r3s <= 1.1))
+# The same at equal durability: --sync against the others' files on disk too before they count
+# as done. The disk's write speed bounds both.
+r2s = 1 / ratio("big", "curl-sync", "pellucor-sync")
+goals.append(("(2) --sync: throughput / (curl, then sync)'s", "%.2f" % r2s, ">= 0.9", r2s >= 0.9))
+r3s = ratio("medium", "curl-parallel-sync", "pellucor-sync")
+goals.append(("(3) --sync: wall time / (curl --parallel, then sync)'s", "%.2f" % r3s, "<= 1.1",
+              r3s <= 1.1))
 if resume:
     kept, resent, size, wall, same = resume
     share = resent / size

@@ -106,6 +106,7 @@ CrawlArguments Parse(const QStringList &arguments) {
 
     QStringList startLines;
     bool minimumGiven = false;
+    bool syncGiven = false;
     ReadArguments(
         arguments, [&](const QString &operand) { startLines.append(operand); },
         [&](const QString &name, const OptionValue &value) {
@@ -163,6 +164,9 @@ CrawlArguments Parse(const QStringList &arguments) {
                 parsed.downloadSettings.minimumFilesize =
                     ReadInteger(name, value(), LLONG_MIN, LLONG_MAX);
                 minimumGiven = true;
+            } else if (name == QLatin1String("--sync")) {
+                parsed.downloadSettings.syncFiles = true;
+                syncGiven = true;
             } else if (name == QLatin1String("--journal")) {
                 parsed.journalPath = FileName(name, value());
                 if (IsStandardStream(parsed.journalPath))
@@ -178,6 +182,8 @@ CrawlArguments Parse(const QStringList &arguments) {
         CheckTargetFolder(parsed.downloadSettings.location);
     if (minimumGiven && !parsed.download)
         throw UsageError(QStringLiteral("--min-size needs --download."));
+    if (syncGiven && !parsed.download)
+        throw UsageError(QStringLiteral("--sync needs --download."));
     parsed.downloadSettings.quiet = parsed.quiet;
     for (const QString &line : std::as_const(startLines))
         CheckStartAddress(line);
@@ -263,6 +269,8 @@ QString CrawlUsage() {
         "  --min-size BYTES             with --download: Minimum Filesize (default: 1024)\n"
         "  --send-referer               with --download: send the page each file was found\n"
         "                               on as its Referer\n"
+        "  --sync                       with --download: each file on disk (fsync) before it\n"
+        "                               gets its name\n"
         "  --ca-file FILE               trust this CA besides the system's roots\n"
         "%1"
         "  -q, --quiet                  no progress on standard error\n"

@@ -82,6 +82,8 @@ DownloadArguments Parse(const QStringList &arguments) {
                     name, value(), defaults::kConnectionsMin, defaults::kConnectionsMax));
             else if (name == QLatin1String("--no-zlib"))
                 parsed.settings.zlibCompression = false;
+            else if (name == QLatin1String("--sync"))
+                parsed.settings.syncFiles = true;
             else if (name == QLatin1String("-q") || name == QLatin1String("--quiet"))
                 parsed.settings.quiet = true;
             else
@@ -141,6 +143,9 @@ QString DownloadUsage() {
         "                             extensions of the list's own URLs, so names are kept)\n"
         "  --connections N            files fetched at once, 1 to 16 (default: 4)\n"
         "  --no-zlib                  do not offer the deflate and gzip codings\n"
+        "  --sync                     each file on disk (fsync) before it gets its name, so a\n"
+        "                             power cut leaves it whole or not there; as slow as the\n"
+        "                             disk on fast links\n"
         "  --connect-timeout MS       (default: 5000)\n"
         "  --response-timeout MS      (default: 5000)\n"
         "  --agent TEXT               (default: the first preset)\n"
@@ -168,6 +173,7 @@ int RunConsoleDownload(CrawlState &state, const DownloadSettings &settings) {
     StopOnInterrupt(state.stopRequested);
 
     TDownloader downloader(state, host);
+    downloader.setSyncFiles(settings.syncFiles);
     host.attach(downloader);
     downloader.start();
     downloader.wait();

@@ -18,6 +18,7 @@ struct DownloadSettings {
     qint64 minimumFilesize = 1024;
     bool zlibCompression = true;
     bool quiet = false;
+    bool syncFiles = false; // each file on disk before it gets its name
 };
 
 // Downloads the checked entries of state.fileList with the options of state.crawlOptions,

@@ -132,6 +132,9 @@ TEST(CliDownload, RejectsBadArgumentsWithUsage) {
           QStringLiteral("http://x.test/")},
          "--min-size needs --download.",
          "crawl"},
+        {{QStringLiteral("crawl"), QStringLiteral("--sync"), QStringLiteral("http://x.test/")},
+         "--sync needs --download.",
+         "crawl"},
     };
     for (const Case &c : cases) {
         const CliRun run = RunCli(c.arguments);

@@ -5,6 +5,7 @@
 #include "core/journal/sqlite_database.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
+#include "support/test_server.h"
 #include "support/varied_site.h"
 
 #include <QDir>
@@ -15,8 +16,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <mutex>
 
 using namespace pellucor;
 using namespace pellucor::test;
@@ -259,6 +263,73 @@ TEST(CliJournal, AStoppedCrawlGoesOnWithItsOwnOptions) {
                              .arg(journal)
                              .toUtf8());
     EXPECT_EQ(Peek(journal)->urls, QStringList{site.startUrl()});
+}
+
+// A journal keeps none of the request options: a continued crawl sends what the run that
+// continues it is given (a header here, which the site's pages ask for) on every request.
+TEST(CliJournal, AContinuedCrawlSendsTheRequestOptionsItIsGiven) {
+    constexpr int kPages = 30;
+    TestServer server;
+    std::mutex mutex;
+    QStringList sent; // the X-Key of each request the continued crawl made
+    std::atomic<bool> continuing{false};
+    QByteArray start;
+    for (int i = 0; i < kPages; ++i)
+        start += "<a href=\"/p" + QByteArray::number(i) + "\">p</a>\n";
+    server.page(QStringLiteral("/"), QString::fromLatin1(start));
+    for (int i = 0; i < kPages; ++i) {
+        const std::string file = "<a href=\"/f" + std::to_string(i) + ".pdf\">f</a>";
+        server.route(QStringLiteral("/p%1").arg(i),
+                     [&, file](const httplib::Request &request, httplib::Response &response) {
+                         const std::string key = request.get_header_value("X-Key");
+                         if (continuing) {
+                             std::lock_guard lock(mutex);
+                             sent.append(QString::fromStdString(key));
+                         }
+                         if (key != "1") {
+                             response.status = 403;
+                             return;
+                         }
+                         response.set_content(file, "text/html");
+                     });
+    }
+    QTemporaryDir dir;
+    const QString journal = dir.filePath(QStringLiteral("crawl.journal"));
+    const QString files = dir.filePath(QStringLiteral("files.txt"));
+    // Slowly, so the stop comes with most pages still to visit.
+    const CliRun stopped = RunCli(
+        {QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+         QStringLiteral("pdf"), QStringLiteral("--journal"), journal, QStringLiteral("--delay"),
+         QStringLiteral("300"), QStringLiteral("--connections"), QStringLiteral("1"),
+         QStringLiteral("--file-list"), files, server.url(QStringLiteral("/"))},
+        {}, [&](qint64 pid, auto &&) {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 60000) {
+                const std::optional<CrawlRecord> record = Peek(journal);
+                if (record && record->run.cursor >= 2) {
+                    ::kill(pid_t(pid), SIGINT);
+                    return;
+                }
+                QThread::msleep(5);
+            }
+        });
+    ASSERT_EQ(stopped.exitCode, 130) << stopped.err.toStdString();
+    const std::optional<CrawlRecord> kept = Peek(journal);
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_LT(kept->run.cursor, kPages - 5);
+
+    continuing = true;
+    const CliRun again = RunCli({QStringLiteral("crawl"), QStringLiteral("-q"),
+                                 QStringLiteral("--journal"), journal, QStringLiteral("--header"),
+                                 QStringLiteral("X-Key: 1"), QStringLiteral("--file-list"), files});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    std::lock_guard lock(mutex);
+    EXPECT_GE(sent.size(), 5);
+    EXPECT_EQ(sent.count(QStringLiteral("1")), sent.size())
+        << sent.join(QLatin1Char(',')).toStdString();
+    // The pages it visited gave their files.
+    EXPECT_GE(ReadFile(files).count(".pdf"), qsizetype(sent.size()));
 }
 
 // A file that cannot serve as the journal is named in a clear message before anything is

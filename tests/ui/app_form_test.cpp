@@ -12,6 +12,7 @@
 #include "ui/main/digits_edit.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/sign_in_dialog.h"
 #include "ui/main/spin_edit.h"
 #include "ui_test_support.h"
 
@@ -1043,6 +1044,82 @@ TEST_F(AppFormTest, RequestOptionsAreStoredAndOpenASiteBehindASignIn) {
     EXPECT_FALSE(form->isRunning());
     EXPECT_EQ(form->BitBtn1->text(), QStringLiteral("Start"));
     EXPECT_TRUE(form->EditCookies->isVisible());
+}
+
+// A site behind HTTP sign-in: with Show Errors on, the window asks once per host and Start, and
+// what the user typed serves the crawl and the download after it; a wrong password or a
+// refusal is not asked again, and with Show Errors off nobody is asked.
+TEST_F(AppFormTest, ASiteAskingForASignInIsAskedOncePerHostAndStart) {
+    TestServer server;
+    const QByteArray body(2000, 'c');
+    const auto guarded = [](const QByteArray &content, const char *type) {
+        return [content, type](const httplib::Request &request, httplib::Response &response) {
+            if (request.get_header_value("Authorization") != "Basic dXNlcjpwdw==") { // user:pw
+                response.status = 401;
+                response.set_header("WWW-Authenticate", "Basic realm=\"members\"");
+                return;
+            }
+            response.set_content(content.constData(), size_t(content.size()), type);
+        };
+    };
+    server.route(QStringLiteral("/"),
+                 guarded("<a href=\"/a.pdf\">a</a> <a href=\"/b.pdf\">b</a>", "text/html"));
+    server.route(QStringLiteral("/a.pdf"), guarded(body, "application/octet-stream"));
+    server.route(QStringLiteral("/b.pdf"), guarded(body, "application/octet-stream"));
+    const QStringList files{server.url(QStringLiteral("/a.pdf")),
+                            server.url(QStringLiteral("/b.pdf"))};
+    const QString target = dir.filePath(QStringLiteral("saved"));
+    form->Edit5->setText(target);
+    form->SpinEdit1->setValue(0);
+    QStringList asked; // the hosts named by the boxes shown
+    const auto signIn = [&](const QString &password) {
+        return [&asked, password](QWidget *dialog) {
+            auto *box = qobject_cast<SignInDialog *>(dialog);
+            ASSERT_NE(box, nullptr) << dialog->metaObject()->className();
+            asked.append(box->findChild<QLabel *>()->text().section(QLatin1Char(' '), 0, 0));
+            EXPECT_FALSE(box->ButtonOk->isEnabled()); // not without a user name
+            box->EditUser->setText(QStringLiteral("user"));
+            box->EditPassword->setText(password);
+            EXPECT_EQ(box->EditPassword->echoMode(), QLineEdit::Password);
+            box->ButtonOk->click();
+        };
+    };
+    const auto crawlWith = [&](const std::function<void(QWidget *)> &answer) {
+        ModalAnswerer answerer(answer);
+        startCrawl(server.url(QStringLiteral("/")), QStringLiteral("pdf"));
+        EXPECT_TRUE(waitForIdle());
+        return answerer.answered();
+    };
+
+    EXPECT_TRUE(crawlWith(signIn(QStringLiteral("pw"))));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(fileUrls(), files);
+    {
+        // The download goes on with the sign-in of its crawl: nobody is asked again.
+        ModalAnswerer unexpected([&](QWidget *dialog) { asked.append(dialog->windowTitle()); });
+        form->BitBtn2->click();
+        ASSERT_TRUE(WaitFor([this] {
+            return !form->isRunning() && form->BitBtn2->text() == QLatin1String("Download");
+        }));
+        EXPECT_FALSE(unexpected.answered());
+    }
+    EXPECT_EQ(ReadFile(target + QStringLiteral("/a.pdf")), body);
+    EXPECT_EQ(ReadFile(target + QStringLiteral("/b.pdf")), body);
+    EXPECT_EQ(asked.size(), 1);
+    // Nothing of it stays behind.
+    EXPECT_FALSE(settingsText().contains(QStringLiteral("user"))) << settingsText().toStdString();
+
+    // A new Start asks anew; a wrong password is refused once and not asked for again.
+    EXPECT_TRUE(crawlWith(signIn(QStringLiteral("wrong"))));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(fileUrls(), QStringList());
+    // Cancelled: the page is an empty one, as any page that cannot be had.
+    EXPECT_TRUE(crawlWith([](QWidget *dialog) { ClickButton(dialog, QStringLiteral("Cancel")); }));
+    EXPECT_EQ(fileUrls(), QStringList());
+    // Show Errors off: no box at all.
+    form->ShowErrors1->setChecked(false);
+    EXPECT_FALSE(crawlWith([](QWidget *dialog) { ClickButton(dialog, QStringLiteral("Cancel")); }));
+    EXPECT_EQ(fileUrls(), QStringList());
 }
 
 TEST_F(AppFormTest, TheRequestOptionsFitWithoutMakingTheWindowTaller) {

@@ -382,6 +382,12 @@ CrawlCollector::Document &CrawlCollector::documentFor(const QString &url, bool r
     bool cut = false;
     try {
         FetchPool::Fetched fetched = m_pool->take(fetch);
+        if (SignInAgain(m_state.crawlOptions, key, fetched.result,
+                        [this](const QString &host) { return m_host.askSignIn(host); })) {
+            const FetchPool::Id signedIn = m_pool->start(key);
+            m_documents[key].fetch = signedIn;
+            fetched = m_pool->take(signedIn);
+        }
         redirects = fetched.redirects;
         cut = fetched.cut;
         if (!fetched.result.ok() && fetched.result.failure != HttpFailure::Stopped && !fetched.cut)

@@ -3,10 +3,12 @@
 #include "core/crawler/crawl_decision.h"
 #include "core/crawler/decision_tally.h"
 #include "core/crawler/scope_mode.h"
+#include "core/net/http_client.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace pellucor {
 
@@ -62,6 +64,13 @@ public:
         Q_UNUSED(limit);
     }
 
+    // A page's own host answered 401 (at most once per host and run): the user name and
+    // password to sign in with, or none. Called on the run's thread outside any step, and waits
+    // for the answer; the window asks the user when Show Errors is on.
+    virtual std::optional<HttpCredentials> askSignIn(const QString &host) {
+        Q_UNUSED(host);
+        return std::nullopt;
+    }
     // The end of the run: restore the window to idle. Also called when the run ended through
     // an error, so nothing stays in its running state.
     virtual void endOfRun() = 0;

@@ -9,6 +9,7 @@
 namespace pellucor {
 
 class RequestSession;
+class SignInBook;
 struct HttpCredentials;
 
 // Options copied when a crawl starts; the downloader and Show Source use the copy of the last
@@ -45,6 +46,9 @@ struct CrawlOptions {
     // What the run's transfers share (the cookies); made by StartRequestSession at Start, so
     // the download and Check Sizes after a crawl go on with the crawl's cookies.
     std::shared_ptr<RequestSession> Session;
+    // Where the user names and passwords the user gives when a site answers 401 are kept for
+    // the run (the window asks when Show Errors is on); null: nobody is asked.
+    std::shared_ptr<SignInBook> SignIns;
 };
 
 // The options a run's requests are made with (sign-in, proxy, headers, pace, robots), copied
@@ -62,6 +66,7 @@ inline void KeepRequestOptions(const CrawlOptions &from, CrawlOptions &to) {
     to.DelaySpread = from.DelaySpread;
     to.RespectRobots = from.RespectRobots;
     to.Session = from.Session;
+    to.SignIns = from.SignIns;
 }
 
 } // namespace pellucor

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/net/http_client.h"
 #include "core/net/request_session.h"
+#include "core/net/sign_in_book.h"
 #include "core/net/url_encoding.h"
 #include "core/text/body_decoder.h"
 
@@ -19,6 +20,7 @@ HttpOptions UserRequestOptions(const CrawlOptions &options) {
     http.session = options.Session;
     http.proxy = options.Proxy;
     http.credentials = options.Credentials;
+    http.signIns = options.SignIns;
     http.useNetrc = options.UseNetrc;
     for (const QString &line : options.Headers) {
         if (line.trimmed().isEmpty())
@@ -58,6 +60,11 @@ void CheckHeaderLine(const QString &line) {
         valid = valid && (c == QLatin1Char('\t') || (c.unicode() >= 32 && c.unicode() != 127));
     if (!valid)
         throw Error(QStringLiteral("Not a header line (\"Name: value\"): %1").arg(text));
+}
+
+bool SignInAgain(const CrawlOptions &options, const QString &url, const HttpResult &result,
+                 const std::function<std::optional<HttpCredentials>(const QString &host)> &ask) {
+    return options.SignIns && options.SignIns->retryAfter401(url, result, ask);
 }
 
 QList<QByteArray> RefererHeader(const CrawlOptions &options, const QString &page) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace pellucor {
 
@@ -31,6 +32,12 @@ void StartRequestSession(CrawlOptions &options);
 // Checks one header line of the Headers option ("Name: value"; "Name:" leaves out a header
 // the library would send): raises Error naming it when it is not one.
 void CheckHeaderLine(const QString &line);
+
+// A request to url ended with result: true when it is worth making again, signed in with what
+// the user gave for its host (see SignInBook::retryAfter401), ask asking them once per host.
+// Never without the run's sign-in book.
+bool SignInAgain(const CrawlOptions &options, const QString &url, const HttpResult &result,
+                 const std::function<std::optional<HttpCredentials>(const QString &host)> &ask);
 
 // "Referer: page" when options ask for it and the page is known; else nothing.
 QList<QByteArray> RefererHeader(const CrawlOptions &options, const QString &page);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/downloader/download_figures.h"
+#include "core/net/http_client.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace pellucor {
 
@@ -47,6 +49,13 @@ public:
         (void)error;
     }
 
+    // A file's own host answered 401 (at most once per host and run): the user name and
+    // password to sign in with, or none. Called on the run's thread outside any step, and waits
+    // for the answer; the window asks the user when Show Errors is on.
+    virtual std::optional<HttpCredentials> askSignIn(const QString &host) {
+        (void)host;
+        return std::nullopt;
+    }
     // The end of the run (also after an error that ended it): beep, default cursor, status
     // panel 2 cleared, Start and Download enabled again.
     virtual void islemTamam() = 0;

@@ -55,7 +55,7 @@ void TDownloader::withQueue(int connections, const std::function<void()> &work) 
     FetchQueue queue(
         connections, RequestOptions(options, m_state.stopRequested),
         [options](const QString &url) { return FileNameFromUrl(url, options.FileExtensions); },
-        m_runStart);
+        m_runStart, m_syncFiles);
     m_queue = &queue;
     struct Forget {
         TDownloader &downloader;
@@ -152,6 +152,11 @@ std::unique_ptr<FileFetch> TDownloader::fetch(const QString &url, const QString 
         m_currentFile = &fetch->file();
         m_queue->wait(*fetch, tickNow);
         const HttpResult &result = fetch->result();
+        if (SignInAgain(m_state.crawlOptions, url, result,
+                        [this](const QString &host) { return m_host.askSignIn(host); })) {
+            m_queue->again(*fetch);
+            continue;
+        }
         if (result.ok() || attempt > 1)
             break;
         if (fetch->file().restartWanted() ||

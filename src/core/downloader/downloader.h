@@ -37,6 +37,10 @@ public:
     // Files fetched at once, the one being committed included; 1: one at a time. Defaults to
     // the crawl's Connections option.
     void setConnections(int connections) { m_connections = connections; }
+    // Each file flushed to disk before it gets its name, so that after a power cut a name holds
+    // the whole file or is not there; it costs the disk's write speed on fast links. Off by
+    // default, as with other downloaders: a run is then as fast as its transfers.
+    void setSyncFiles(bool sync) { m_syncFiles = sync; }
 
     // The run itself; run() calls it on the thread.
     void DownloadNow();
@@ -76,6 +80,7 @@ private:
     CrawlState &m_state;
     DownloadHost &m_host;
     int m_connections;
+    bool m_syncFiles = false;
     DownloadStep m_step;
     QString m_failure;
     QString m_currentUrl;                 // the file DownloadFile is working on

@@ -15,9 +15,14 @@ FileFetch::~FileFetch() {
 }
 
 FetchQueue::FetchQueue(int connections, HttpOptions request,
-                       std::function<QString(const QString &)> nameOf, const timespec &runStart)
+                       std::function<QString(const QString &)> nameOf, const timespec &runStart,
+                       bool durable)
     : m_pool(connections), m_request(std::move(request)), m_nameOf(std::move(nameOf)),
-      m_runStart(runStart) {}
+      m_runStart(runStart), m_durable(durable) {
+    // Files are large and go straight to disk: a body handed over in large pieces costs fewer
+    // callbacks and writes (the transfers of a run are few, so the memory is small).
+    m_request.receiveBufferBytes = 256 * 1024;
+}
 
 FetchQueue::~FetchQueue() {
     finishRun();
@@ -38,8 +43,8 @@ std::shared_ptr<PartialFolder> FetchQueue::partialFolder(const QString &download
 
 std::unique_ptr<FileFetch> FetchQueue::start(const QString &url, const QString &folder, bool zlib) {
     auto fetch = std::make_unique<FileFetch>(m_pool, url, folder, zlib);
-    fetch->m_file = std::make_unique<PartialFile>(partialFolder(folder), url,
-                                                  PathInFolder(folder, m_nameOf(url)), &m_bytes);
+    fetch->m_file = std::make_unique<PartialFile>(
+        partialFolder(folder), url, PathInFolder(folder, m_nameOf(url)), &m_bytes, m_durable);
     if (!fetch->m_file->open()) {
         fetch->m_result.failure = HttpFailure::Write;
         fetch->m_result.error = fetch->m_file->errorText();
@@ -158,6 +163,14 @@ void FetchQueue::restart(FileFetch &fetch) {
         fetch.m_result.failure = HttpFailure::Write;
         fetch.m_result.error = fetch.m_file->errorText();
         return;
+    }
+    launch(fetch);
+}
+
+void FetchQueue::again(FileFetch &fetch) {
+    if (fetch.m_id) {
+        m_pool.cancel(*fetch.m_id);
+        fetch.m_id.reset();
     }
     launch(fetch);
 }

@@ -51,9 +51,9 @@ class FetchQueue {
 public:
     // request: time-outs, agent and stop hook for every transfer; nameOf: the local name of an
     // address, for messages; runStart: partial files older than this are no transfer of this
-    // run's.
+    // run's; durable: each file is on disk before it gets its name (PartialFile).
     FetchQueue(int connections, HttpOptions request, std::function<QString(const QString &)> nameOf,
-               const timespec &runStart);
+               const timespec &runStart, bool durable = false);
     // Ends the run: see finishRun().
     ~FetchQueue();
     FetchQueue(const FetchQueue &) = delete;
@@ -76,6 +76,8 @@ public:
     void wait(FileFetch &fetch, const std::function<void()> &tick);
     // Fetches the whole file again, from its first byte.
     void restart(FileFetch &fetch);
+    // Asks again for what is not here yet, as the first time (a sign-in given since).
+    void again(FileFetch &fetch);
     // Drops every fetch ahead. Data an earlier run left is kept unless evenEarlierData.
     void dropAhead(bool evenEarlierData = false);
     // Drops every fetch ahead and removes the partial folders the run leaves empty.
@@ -101,11 +103,12 @@ private:
     HttpOptions m_request;
     std::function<QString(const QString &)> m_nameOf;
     timespec m_runStart;
+    bool m_durable;
     std::atomic<qint64> m_bytes{0};
     QHash<QString, std::shared_ptr<PartialFolder>> m_folders;
     QHash<QString, QList<QByteArray>> m_extraHeaders;
     std::vector<std::unique_ptr<FileFetch>> m_ahead; // started, in File List order
-    std::vector<Wanted> m_waiting;                    // wanted, not started yet, in order
+    std::vector<Wanted> m_waiting;                   // wanted, not started yet, in order
 };
 
 } // namespace pellucor

@@ -15,8 +15,8 @@ namespace pellucor {
 namespace {
 
 constexpr qsizetype kBufferSize = 256 * 1024;
-// A large file is handed to the disk as it arrives rather than all at its end: the flush before
-// it gets its name stays short, and one download never fills the page cache.
+// A large durable file is handed to the disk as it arrives rather than all at its end, so the
+// flush before it gets its name stays short.
 constexpr qint64 kWriteBackStep = 8 << 20;
 
 bool IsIdentity(const QByteArray &coding) {
@@ -52,9 +52,9 @@ bool ParseContentRange(const QByteArray &value, qint64 &first, qint64 &total) {
 } // namespace
 
 PartialFile::PartialFile(std::shared_ptr<PartialFolder> folder, QString url, QString target,
-                         std::atomic<qint64> *runBytes)
+                         std::atomic<qint64> *runBytes, bool durable)
     : m_folder(std::move(folder)), m_url(std::move(url)), m_target(std::move(target)),
-      m_runBytes(runBytes), m_key(PartialFolder::slotKey(m_url)) {}
+      m_runBytes(runBytes), m_durable(durable), m_key(PartialFolder::slotKey(m_url)) {}
 
 PartialFile::~PartialFile() {
     release();
@@ -242,7 +242,9 @@ bool PartialFile::writeOut(const char *data, qsizetype size) {
         data += written;
         size -= written;
     }
-    if (m_sinceWriteBack >= kWriteBackStep) {
+    // Only for a durable file: starting the write-back can wait for a busy disk, and that would
+    // hold up every transfer of the run; otherwise the kernel writes back in its own time.
+    if (m_durable && m_sinceWriteBack >= kWriteBackStep) {
         m_sinceWriteBack = 0;
         ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE); // starts the write-back only
     }
@@ -254,6 +256,8 @@ bool PartialFile::finish() {
         return fail(QStringLiteral("Cannot write file"), EBADF);
     if (!flush())
         return false;
+    if (!m_durable)
+        return true;
     // On disk before it may get its name: after a power cut the name holds either nothing or
     // the whole file. This is also where a full disk shows on file systems that allocate late.
     while (::fsync(m_fd) != 0) {
@@ -277,9 +281,10 @@ QString PartialFile::commit(const QString &name) {
     m_recordValid = false;
     const QString path = MoveToFreeName(m_folder->fd(), m_name, m_folder->downloadFolder(), name);
     m_name.clear();
-    ::close(m_fd); // the data is already on disk; this only lets go of the lock
+    ::close(m_fd); // the data is already written; this only lets go of the lock
     m_fd = -1;
-    SyncFolder(m_folder->downloadFolder()); // the new name itself
+    if (m_durable)
+        SyncFolder(m_folder->downloadFolder()); // the new name itself
     return path;
 }
 

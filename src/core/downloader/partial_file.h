@@ -25,9 +25,10 @@ namespace pellucor {
 class PartialFile : public BodySink {
 public:
     // target: the path the file is meant to have, for messages. runBytes, when given, counts
-    // every byte received.
+    // every byte received. durable: the file is flushed to disk before it gets its name, and
+    // the name after it (see finish() and commit()).
     PartialFile(std::shared_ptr<PartialFolder> folder, QString url, QString target,
-                std::atomic<qint64> *runBytes = nullptr);
+                std::atomic<qint64> *runBytes = nullptr, bool durable = false);
     ~PartialFile() override; // releases the file
     PartialFile(const PartialFile &) = delete;
     PartialFile &operator=(const PartialFile &) = delete;
@@ -51,15 +52,15 @@ public:
     bool write(const char *data, qsizetype size) override;
     QString errorText() const override { return m_error; }
 
-    // Completes the file after the transfer succeeded and flushes it to disk. False, with
-    // errorText(), when it could not be written.
+    // Completes the file after the transfer succeeded; a durable file is flushed to disk too.
+    // False, with errorText(), when it could not be written.
     bool finish();
     // The bytes in the file.
     qint64 size() const;
 
     // Moves the completed file to name in the download folder, or to the first free
-    // "name (k)", and flushes the folder so the name lasts; returns its path. Raises Error when
-    // it cannot.
+    // "name (k)" (a durable file's folder is flushed so the name lasts); returns its path.
+    // Raises Error when it cannot.
     QString commit(const QString &name);
     // The transfer did not succeed: what arrived is kept when it can be resumed, else removed.
     void release();
@@ -84,6 +85,7 @@ private:
     QString m_url;
     QString m_target;
     std::atomic<qint64> *m_runBytes;
+    bool m_durable;
     QString m_key;
     QString m_name;      // of the data file in the partial folder; empty once it is gone
     bool m_slot = false; // the name is the address's slot, with its record

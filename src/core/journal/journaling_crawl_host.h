@@ -35,6 +35,9 @@ public:
     void pageCut(const QString &url, qint64 limit) override { m_host.pageCut(url, limit); }
     void endOfRun() override;
     void beep() override { m_host.beep(); }
+    std::optional<HttpCredentials> askSignIn(const QString &host) override {
+        return m_host.askSignIn(host);
+    }
 
 private:
     CrawlHost &m_host;

@@ -15,6 +15,7 @@
 namespace pellucor {
 
 class RequestSession;
+class SignInBook;
 
 // A user name and password for HTTP Basic or Digest authentication. Held in memory only, never
 // written anywhere.
@@ -94,6 +95,10 @@ struct HttpOptions {
     int minSpeedBytes = 0;
     int minSpeedSeconds = 60;
     bool decodeContent = true;      // offer gzip and deflate and decode them
+    // libcurl's receive buffer, the most a body callback is handed at once; 0: its default
+    // (16 KiB). Larger means fewer callbacks and writes on a fast link, at that much memory
+    // per transfer.
+    int receiveBufferBytes = 0;
     QString extraCaFile;            // trusted in addition to the system's roots; empty: the default
                                     // of NetSettings
     // What to ask: the body (GET), the headers alone (HEAD), or a GET ended as soon as the
@@ -121,6 +126,8 @@ struct HttpOptions {
     // Sent to the host they belong to, on the first hop and on redirects that stay on that
     // host without leaving https; never elsewhere.
     std::shared_ptr<const HttpCredentials> credentials;
+    // Where credentials given during the run are found when none are set above; null: none.
+    std::shared_ptr<SignInBook> signIns;
     bool useNetrc = false; // credentials from ~/.netrc, by the same rules
     std::function<bool()> stopHook; // polled during the transfer; true cuts it off
     std::function<void(const QString &location)> onRedirect; // before each redirect is followed
@@ -150,6 +157,7 @@ struct HttpResult {
     qint64 bodyBytes = 0; // bytes handed to the sink
     qint64 contentLength = -1; // the final response's Content-Length, -1 when it gave none
     QString contentType;       // the final response's Content-Type, empty when it gave none
+    bool credentialsOffered = false; // a user name and password went with the first request
 
     bool ok() const { return failure == HttpFailure::None; }
 };

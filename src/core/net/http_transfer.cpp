@@ -2,6 +2,7 @@
 
 #include "core/net/network_library.h"
 #include "core/net/url_encoding.h"
+#include "core/net/sign_in_book.h"
 #include "core/text/ascii.h"
 
 #include <QDateTime>
@@ -260,6 +261,8 @@ bool HttpTransfer::prepare() {
             PELLUCOR_SETOPT(e, CURLOPT_SSL_CTX_FUNCTION, SslContextCallback);
             PELLUCOR_SETOPT(e, CURLOPT_SSL_CTX_DATA, this);
         }
+        if (m_options.receiveBufferBytes > 0)
+            PELLUCOR_SETOPT(e, CURLOPT_BUFFERSIZE, long(m_options.receiveBufferBytes));
         if (m_options.connectTimeoutMs > 0)
             PELLUCOR_SETOPT(e, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
         if (!m_agent.isEmpty())
@@ -278,11 +281,17 @@ bool HttpTransfer::prepare() {
                                                               : m_options.proxy.toUtf8();
             PELLUCOR_SETOPT(e, CURLOPT_PROXY, m_proxy.constData());
         }
-        if (m_options.credentials || m_options.useNetrc)
+        m_credentials = m_options.credentials;
+        if (!m_credentials && m_options.signIns) {
+            if (std::optional<HttpCredentials> given = m_options.signIns->find(HostOf(m_current)))
+                m_credentials = std::make_shared<const HttpCredentials>(std::move(*given));
+        }
+        m_result.credentialsOffered = m_credentials != nullptr;
+        if (m_credentials || m_options.useNetrc)
             PELLUCOR_SETOPT(e, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
-        if (m_options.credentials) {
-            m_user = m_options.credentials->user.toUtf8();
-            m_password = m_options.credentials->password.toUtf8();
+        if (m_credentials) {
+            m_user = m_credentials->user.toUtf8();
+            m_password = m_credentials->password.toUtf8();
         }
         const auto append = [](curl_slist *&list, const QByteArray &line) {
             curl_slist *extended = curl_slist_append(list, line.constData());
@@ -325,8 +334,8 @@ bool HttpTransfer::setHopCredentials() {
     const bool allowed = m_authAllowed && host == m_firstHost;
     CURL *e = m_easy->handle;
     try {
-        if (m_options.credentials) {
-            const QStringList &hosts = m_options.credentials->hosts;
+        if (m_credentials) {
+            const QStringList &hosts = m_credentials->hosts;
             const bool send = allowed && (hosts.isEmpty() || hosts.contains(host));
             PELLUCOR_SETOPT(e, CURLOPT_USERNAME, send ? m_user.constData() : nullptr);
             PELLUCOR_SETOPT(e, CURLOPT_PASSWORD, send ? m_password.constData() : nullptr);
@@ -353,7 +362,7 @@ bool HttpTransfer::startHop() {
                  .arg(m_current, QString::fromUtf8(curl_easy_strerror(code))));
         return false;
     }
-    if ((m_options.credentials || m_options.useNetrc || !m_options.privateHeaders.isEmpty()) &&
+    if ((m_credentials || m_options.useNetrc || !m_options.privateHeaders.isEmpty()) &&
         !setHopCredentials())
         return false;
     if (m_session && m_session->delayMs() > 0)

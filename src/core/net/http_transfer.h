@@ -90,6 +90,7 @@ private:
     int m_redirects = 0;
     QString m_firstHost;       // of the address first asked for
     bool m_authAllowed = true; // false once a redirect left that host or https
+    std::shared_ptr<const HttpCredentials> m_credentials; // the set ones, or those given for the host
     QByteArray m_user;
     QByteArray m_password;
     QByteArray m_proxy;

@@ -5,6 +5,7 @@
 #include "core/crawler/crawl_state.h"
 #include "core/crawler/scope_mode.h"
 #include "core/journal/journal_batch.h"
+#include "core/net/http_client.h"
 
 #include <QMainWindow>
 #include <QRecursiveMutex>
@@ -127,6 +128,9 @@ public:
     // options. False, after saying why, when the session cannot be made (an unreadable cookies
     // file).
     bool readRequestOptions(CrawlOptions &options);
+    // A site of the run answered 401: with Show Errors on, asks the user for its user name and
+    // password; else, or when cancelled, none.
+    std::optional<HttpCredentials> askSignIn(const QString &host);
     QPlainTextEdit *MemoIgnore = nullptr;
     QSplitter *Splitter1 = nullptr;     // option rows above, lists below
     QSplitter *Splitter2 = nullptr;     // URL List left, File List right

@@ -5,7 +5,9 @@
 #include "core/app/settings.h"
 #include "core/crawler/page_fetcher.h"
 #include "core/error.h"
+#include "core/net/sign_in_book.h"
 #include "ui/main/app_form.h"
+#include "ui/main/sign_in_dialog.h"
 #include "ui/main/spin_edit.h"
 
 #include <QCheckBox>
@@ -14,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace pellucor {
 namespace {
@@ -121,21 +125,21 @@ void TAppForm::connectRequestOptions() {
     connect(MemoHeaders, &QPlainTextEdit::textChanged, this, [this] {
         writeSetting([this](Settings &s) { s.writeHeaders(MemoHeaders->toPlainText()); });
     });
-    connect(CheckSendReferer, &QCheckBox::toggled, this, [this](bool checked) {
-        writeSetting([checked](Settings &s) { s.writeSendReferer(checked); });
-    });
-    connect(CheckUseNetrc, &QCheckBox::toggled, this, [this](bool checked) {
-        writeSetting([checked](Settings &s) { s.writeUseNetrc(checked); });
-    });
     connect(SpinDelay, &SpinEdit::numberChanged, this, [this] {
         writeSetting([this](Settings &s) { s.writeDelay(SpinDelay->limitedValue()); });
     });
-    connect(CheckDelaySpread, &QCheckBox::toggled, this, [this](bool checked) {
-        writeSetting([checked](Settings &s) { s.writeDelaySpread(checked); });
-    });
-    connect(CheckRespectRobots, &QCheckBox::toggled, this, [this](bool checked) {
-        writeSetting([checked](Settings &s) { s.writeRespectRobots(checked); });
-    });
+    using WriteFlag = void (Settings::*)(bool) const;
+    const std::pair<QCheckBox *, WriteFlag> boxes[] = {
+        {CheckSendReferer, &Settings::writeSendReferer},
+        {CheckUseNetrc, &Settings::writeUseNetrc},
+        {CheckDelaySpread, &Settings::writeDelaySpread},
+        {CheckRespectRobots, &Settings::writeRespectRobots},
+    };
+    for (const auto &[box, write] : boxes) {
+        connect(box, &QCheckBox::toggled, this, [this, write = write](bool checked) {
+            writeSetting([write, checked](Settings &s) { (s.*write)(checked); });
+        });
+    }
 }
 
 void TAppForm::loadRequestOptions(const AppOptions &options) {
@@ -159,6 +163,7 @@ bool TAppForm::readRequestOptions(CrawlOptions &options) {
     options.DelayMs = SpinDelay->limitedValue();
     options.DelaySpread = CheckDelaySpread->isChecked();
     options.RespectRobots = CheckRespectRobots->isChecked();
+    options.SignIns = std::make_shared<SignInBook>(); // a run's sign-ins start afresh
     try {
         StartRequestSession(options);
     } catch (const Error &error) {
@@ -175,6 +180,12 @@ bool TAppForm::readRequestOptions(CrawlOptions &options) {
         return false;
     }
     return true;
+}
+
+std::optional<HttpCredentials> TAppForm::askSignIn(const QString &host) {
+    if (!ShowErrors1->isChecked())
+        return std::nullopt;
+    return SignInDialog::ask(host, this);
 }
 
 } // namespace pellucor

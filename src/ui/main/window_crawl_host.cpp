@@ -2,6 +2,7 @@
 
 #include "ui/main/app_form.h"
 #include "ui/main/decisions_panel.h"
+#include "ui/main/main_thread_step.h"
 
 #include <QApplication>
 #include <QMutexLocker>
@@ -38,6 +39,14 @@ void WindowCrawlHost::endOfRun() {
     // Posted, not waited for: the window restores itself when its thread gets to it.
     QMetaObject::invokeMethod(
         &m_form, [form = &m_form] { form->EndOfRun(); }, Qt::QueuedConnection);
+}
+
+std::optional<HttpCredentials> WindowCrawlHost::askSignIn(const QString &host) {
+    // On the window's own thread, without the lists lock: the window goes on refreshing while
+    // the box is open.
+    std::optional<HttpCredentials> given;
+    RunOnThreadOf(&m_form, [&] { given = m_form.askSignIn(host); });
+    return given;
 }
 
 void WindowCrawlHost::beep() {

@@ -58,6 +58,7 @@ public:
     DecisionTally *decisionTally() override;
     void endOfRun() override;
     void beep() override;
+    std::optional<HttpCredentials> askSignIn(const QString &host) override;
 
 private:
     TAppForm &m_form;

@@ -118,6 +118,15 @@ void WindowDownloadHost::fileDone(const QString &url, FileOutcome outcome, const
     m_form.fileListModel()->setError(url, outcome == FileOutcome::Failed ? error : QString());
 }
 
+std::optional<HttpCredentials> WindowDownloadHost::askSignIn(const QString &host) {
+    std::optional<HttpCredentials> given;
+    onMainThread([&] {
+        showStep(); // the panel names the file whose site asks
+        given = m_form.askSignIn(host);
+    });
+    return given;
+}
+
 void WindowDownloadHost::islemTamam() {
     m_progressTimer.stop();
     showStep();

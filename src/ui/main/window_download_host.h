@@ -33,6 +33,7 @@ public:
     void showError(const QString &message) override;
     void fileDone(const QString &url, FileOutcome outcome, const QString &error) override;
     void islemTamam() override;
+    std::optional<HttpCredentials> askSignIn(const QString &host) override;
     void transferProgress(const DownloadFigures &figures) override;
 
 private:

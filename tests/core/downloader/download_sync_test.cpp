@@ -91,8 +91,9 @@ struct SyncedDownload : ::testing::Test {
         std::lock_guard lock(g_mutex);
         g_watched.clear();
     }
-    void run() {
+    void run(bool syncFiles = true) {
         TDownloader downloader(state, host);
+        downloader.setSyncFiles(syncFiles);
         downloader.start();
         downloader.wait();
         EXPECT_EQ(downloader.failureMessage(), QString());
@@ -117,6 +118,20 @@ TEST_F(SyncedDownload, TheFileIsOnDiskBeforeItHasItsNameAndTheNameAfter) {
     EXPECT_TRUE(g_calls[1].folder);
     EXPECT_EQ(g_calls[1].path, out);
     EXPECT_TRUE(g_calls[1].targetExisted);
+}
+
+// By default a file gets its name as soon as it is written, as with other downloaders: waiting
+// for the disk would cap every download at the disk's speed.
+TEST_F(SyncedDownload, WithoutSyncNothingWaitsForTheDisk) {
+    server.bytes(QStringLiteral("/a.pdf"), QByteArray(5000, 'a'),
+                 QStringLiteral("application/octet-stream"));
+    state.fileList.append(server.url(QStringLiteral("/a.pdf")), true);
+    run(false);
+
+    EXPECT_EQ(ReadFile(out + QStringLiteral("/a.pdf")), QByteArray(5000, 'a'));
+    std::lock_guard lock(g_mutex);
+    EXPECT_TRUE(g_calls.isEmpty())
+        << g_calls.size() << " syncs, the first of " << g_calls.value(0).path.toStdString();
 }
 
 TEST_F(SyncedDownload, AFailedSyncIsAFailedFileAndLeavesNothing) {

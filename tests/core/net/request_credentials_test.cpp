@@ -1,4 +1,5 @@
 #include "core/net/http_client.h"
+#include "core/net/sign_in_book.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
 #include "support/test_server.h"
@@ -166,4 +167,62 @@ TEST(RequestCredentials, DigestAndHostListsAndWrongPasswords) {
     const HttpResult result = HttpClient(options).get(server.url(QStringLiteral("/digest")), sink);
     EXPECT_EQ(result.status, 401);
     EXPECT_FALSE(result.error.contains(QStringLiteral("s3cret"))) << result.error.toStdString();
+}
+
+// A user name and password given during a run go with the run's later requests to their own
+// host, by the rules of any credentials; the user is asked once per host at most.
+TEST(RequestCredentials, SignInsGivenDuringARun) {
+    TestServer server;
+    Echo(server, QStringLiteral("/echo"));
+    server.redirect(QStringLiteral("/to-other"), server.localhostUrl(QStringLiteral("/echo")), 302);
+    auto book = std::make_shared<SignInBook>();
+    HttpOptions options = Options();
+    options.signIns = book;
+    QStringList asked;
+    const auto give = [&asked](const QString &host) -> std::optional<HttpCredentials> {
+        asked.append(host);
+        return HttpCredentials{QStringLiteral("user"), QStringLiteral("pw"), {}};
+    };
+    const auto decline = [&asked](const QString &host) -> std::optional<HttpCredentials> {
+        asked.append(host);
+        return std::nullopt;
+    };
+    const auto get = [&options](const QString &url) {
+        MemorySink sink;
+        return HttpClient(options).get(url, sink);
+    };
+
+    const QString url = server.url(QStringLiteral("/echo"));
+    const HttpResult refused = get(url);
+    ASSERT_EQ(refused.status, 401);
+    EXPECT_FALSE(refused.credentialsOffered);
+    EXPECT_TRUE(book->retryAfter401(url, refused, give));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(SentAuthorization(url, options), QStringLiteral("Basic dXNlcjpwdw=="));
+    // A request made before they were given is worth making again, without asking.
+    EXPECT_TRUE(book->retryAfter401(url, refused, give));
+    EXPECT_EQ(asked.size(), 1);
+    // One that carried them and was refused all the same is not.
+    HttpResult wrong = refused;
+    wrong.credentialsOffered = true;
+    EXPECT_FALSE(book->retryAfter401(url, wrong, give));
+    // They never follow a redirect to another host, and a 401 from there asks nothing.
+    EXPECT_EQ(SentAuthorization(server.url(QStringLiteral("/to-other")), options), QString());
+    MemorySink sink;
+    const HttpResult elsewhere =
+        HttpClient(Options()).get(server.url(QStringLiteral("/to-other")), sink);
+    EXPECT_EQ(elsewhere.status, 401);
+    EXPECT_FALSE(elsewhere.credentialsOffered);
+    EXPECT_FALSE(book->retryAfter401(server.url(QStringLiteral("/to-other")), elsewhere, give));
+    EXPECT_EQ(asked.size(), 1);
+    // Declined: that host is not asked again in the run; other answers never ask.
+    const QString other = server.localhostUrl(QStringLiteral("/echo"));
+    const HttpResult otherRefused = get(other);
+    EXPECT_FALSE(book->retryAfter401(other, otherRefused, decline));
+    EXPECT_FALSE(book->retryAfter401(other, otherRefused, give));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}));
+    HttpResult missing = refused;
+    missing.status = 404;
+    EXPECT_FALSE(book->retryAfter401(url, missing, give));
+    EXPECT_EQ(asked.size(), 2);
 }
