@@ -2,14 +2,14 @@
 // memory:
 //   - Select All and Delete of every entry of a 30,000-entry File List;
 //   - Load... of a 1,000,000-line file into the Start URLs box, against a plain text box's
-//     setPlainText of the same text (the floor: Qt's text document), and exporting 1,000,000
-//     entries;
+//     setPlainText of the same text and against its text document's setPlainText alone (the
+//     floors: Qt's text document), and exporting 1,000,000 entries;
 //   - Select All, Check All Items, Uncheck, Invert and Delete on 1,000,000 File List entries;
 //   - scrolling a 1,000,000-entry URL List and File List from top to bottom and back in 200
 //     steps, each drawn at once: the slowest step is the longest pause a user would see;
 //   - the heap each URL List and File List entry takes (addresses of 60 characters).
 //
-// Usage: window_lists_bench [ENTRIES]    (default 1000000)
+// Usage: window_lists_bench [ENTRIES] [load]    (default 1000000; "load": the Start URLs rows only)
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another. Its folders and files go
 // to a temporary folder.
 #include "ui/main/app_form.h"
@@ -35,6 +35,7 @@
 #include <ctime>
 #include <functional>
 #include <malloc.h>
+#include <time.h>
 
 namespace {
 
@@ -62,16 +63,27 @@ size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
-// Wall time, and the process's CPU time when asked for: on a machine shared with other work
-// the wall time of a long command says more about the others than about the command.
-double Seconds(const std::function<void()> &work, double *cpuSeconds = nullptr) {
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Wall time, and the CPU time of the process (all its threads) and of the window's thread
+// when asked for: on a machine shared with other work the wall time of a long command says
+// more about the others than about the command.
+double Seconds(const std::function<void()> &work, double *cpuSeconds = nullptr,
+               double *mainThreadCpuSeconds = nullptr) {
     QElapsedTimer clock;
     clock.start();
     const std::clock_t cpu = std::clock();
+    const double mainThreadCpu = ThreadCpuSeconds();
     work();
     QApplication::processEvents(); // the repaint the command caused
     if (cpuSeconds)
         *cpuSeconds = double(std::clock() - cpu) / CLOCKS_PER_SEC;
+    if (mainThreadCpuSeconds)
+        *mainThreadCpuSeconds = ThreadCpuSeconds() - mainThreadCpu;
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -132,55 +144,59 @@ int main(int argc, char *argv[]) {
         QApplication::processEvents();
     };
 
+    const bool loadOnly = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("load");
     std::printf("%lld entries where not said otherwise\n\n", qlonglong(entries));
 
-    fillFileList(30000);
-    form.SelectAll1->trigger();
-    Row("File List of 30,000: Delete of all (Select All first)",
-        Seconds([&] { form.Delete1->trigger(); }), "s");
+    if (!loadOnly) {
+        fillFileList(30000);
+        form.SelectAll1->trigger();
+        Row("File List of 30,000: Delete of all (Select All first)",
+            Seconds([&] { form.Delete1->trigger(); }), "s");
 
-    // Memory: the heap before and after each list is filled.
-    size_t before = HeapInUse();
-    {
-        QMutexLocker lock(&form.listsLock());
-        for (qsizetype i = 0; i < entries; ++i)
-            form.state().urlList.append(Address(i));
+        // Memory: the heap before and after each list is filled.
+        size_t before = HeapInUse();
+        {
+            QMutexLocker lock(&form.listsLock());
+            for (qsizetype i = 0; i < entries; ++i)
+                form.state().urlList.append(Address(i));
+        }
+        urlModel->setItemCount(entries);
+        QApplication::processEvents();
+        const double urlBytes = double(HeapInUse() - before) / double(entries);
+        before = HeapInUse();
+        fillFileList(entries);
+        const double fileBytes = double(HeapInUse() - before) / double(entries);
+        Row("URL List: heap per entry (60-character address)", urlBytes, "bytes");
+        Row("File List: heap per entry (60-character address)", fileBytes, "bytes");
+
+        Row("URL List: slowest step scrolling to the end and back",
+            SlowestScrollStepMs(form.ListView1), "ms");
+        Row("File List: slowest step scrolling to the end and back",
+            SlowestScrollStepMs(form.CheckListBox1), "ms");
+
+        files.path = dir.filePath(QStringLiteral("files.txt"));
+        Row("File List: Export File List...", Seconds([&] { form.ExportFileList1->trigger(); }),
+            "s");
+        Row("File List: Select All", Seconds([&] { form.SelectAll1->trigger(); }), "s");
+        Row("File List: Uncheck (all selected)", Seconds([&] { form.UncheckSelected1->trigger(); }),
+            "s");
+        Row("File List: Check All Items", Seconds([&] { form.CheckAll1->trigger(); }), "s");
+        Row("File List: Invert", Seconds([&] { form.Invert1->trigger(); }), "s");
+        Row("File List: Delete of all (Select All first)",
+            Seconds([&] { form.Delete1->trigger(); }), "s");
+        fillFileList(entries);
+        {
+            // As Ctrl-clicks make it: one range for each of 1,000 entries spread over the list.
+            QItemSelection scattered;
+            for (qsizetype row = 0; row < entries; row += qMax<qsizetype>(1, entries / 1000))
+                scattered.append(QItemSelectionRange(fileModel->index(int(row), 0),
+                                                     fileModel->index(int(row), 0)));
+            form.CheckListBox1->selectionModel()->select(
+                scattered, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        Row("File List: Delete of 1,000 entries spread over the list",
+            Seconds([&] { form.Delete1->trigger(); }), "s");
     }
-    urlModel->setItemCount(entries);
-    QApplication::processEvents();
-    const double urlBytes = double(HeapInUse() - before) / double(entries);
-    before = HeapInUse();
-    fillFileList(entries);
-    const double fileBytes = double(HeapInUse() - before) / double(entries);
-    Row("URL List: heap per entry (60-character address)", urlBytes, "bytes");
-    Row("File List: heap per entry (60-character address)", fileBytes, "bytes");
-
-    Row("URL List: slowest step scrolling to the end and back", SlowestScrollStepMs(form.ListView1),
-        "ms");
-    Row("File List: slowest step scrolling to the end and back",
-        SlowestScrollStepMs(form.CheckListBox1), "ms");
-
-    files.path = dir.filePath(QStringLiteral("files.txt"));
-    Row("File List: Export File List...", Seconds([&] { form.ExportFileList1->trigger(); }), "s");
-    Row("File List: Select All", Seconds([&] { form.SelectAll1->trigger(); }), "s");
-    Row("File List: Uncheck (all selected)", Seconds([&] { form.UncheckSelected1->trigger(); }),
-        "s");
-    Row("File List: Check All Items", Seconds([&] { form.CheckAll1->trigger(); }), "s");
-    Row("File List: Invert", Seconds([&] { form.Invert1->trigger(); }), "s");
-    Row("File List: Delete of all (Select All first)", Seconds([&] { form.Delete1->trigger(); }),
-        "s");
-    fillFileList(entries);
-    {
-        // As Ctrl-clicks make it: one range for each of 1,000 entries spread over the list.
-        QItemSelection scattered;
-        for (qsizetype row = 0; row < entries; row += qMax<qsizetype>(1, entries / 1000))
-            scattered.append(
-                QItemSelectionRange(fileModel->index(int(row), 0), fileModel->index(int(row), 0)));
-        form.CheckListBox1->selectionModel()->select(
-            scattered, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-    Row("File List: Delete of 1,000 entries spread over the list",
-        Seconds([&] { form.Delete1->trigger(); }), "s");
 
     // A list of addresses to load, one a line.
     files.path = dir.filePath(QStringLiteral("start.txt"));
@@ -194,30 +210,46 @@ int main(int argc, char *argv[]) {
         file.write(text);
     }
     double loadCpu = 0;
-    const double load = Seconds([&] { form.Load1->trigger(); }, &loadCpu);
+    double loadMainCpu = 0;
+    const double load = Seconds([&] { form.Load1->trigger(); }, &loadCpu, &loadMainCpu);
     Row("Start URLs: Load... of a file of one address a line", load, "s");
-    Row("  its CPU time", loadCpu, "s");
+    Row("  its CPU time, all threads", loadCpu, "s");
+    Row("  its CPU time, the window's thread", loadMainCpu, "s");
     Row("Start URLs: Load... of it again over the loaded box",
         Seconds([&] { form.Load1->trigger(); }), "s");
-    // The floor: the same text put into a plain text box of the same kind that stores nothing.
+    // The floors: the same text put into a plain text box of the same kind that stores
+    // nothing, through the box and straight into its text document (as Load... fills it).
     QFile file(files.path);
     if (!file.open(QIODevice::ReadOnly))
         return 1;
     const QString text = QString::fromUtf8(file.readAll());
-    QPlainTextEdit plain;
-    plain.setFont(form.Memo1->font());
-    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
-    // As in the box: scroll bars that come and go would lay out every line again.
-    plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    plain.resize(form.Memo1->size());
-    plain.show();
-    QApplication::processEvents();
     double floorCpu = 0;
-    const double floor = Seconds([&] { plain.setPlainText(text); }, &floorCpu);
-    Row("Start URLs: a plain text box's setPlainText of the same text", floor, "s");
-    Row("  its CPU time", floorCpu, "s");
-    Row("Start URLs: Load... against that plain text box, wall time", load / floor, "x");
-    Row("Start URLs: Load... against that plain text box, CPU time", loadCpu / floorCpu, "x");
+    double documentFloor = 0;
+    double documentFloorCpu = 0;
+    for (const bool throughTheBox : {true, false}) {
+        QPlainTextEdit plain;
+        plain.setFont(form.Memo1->font());
+        plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+        // As in the box: scroll bars that come and go would lay out every line again.
+        plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        plain.resize(form.Memo1->size());
+        plain.show();
+        QApplication::processEvents();
+        if (throughTheBox) {
+            const double floor = Seconds([&] { plain.setPlainText(text); }, &floorCpu);
+            Row("Start URLs: a plain text box's setPlainText of the same text", floor, "s");
+            Row("  its CPU time", floorCpu, "s");
+            Row("Start URLs: Load... against that plain text box, wall time", load / floor, "x");
+        } else {
+            documentFloor =
+                Seconds([&] { plain.document()->setPlainText(text); }, &documentFloorCpu);
+            Row("Start URLs: the same box's document's setPlainText", documentFloor, "s");
+            Row("  its CPU time", documentFloorCpu, "s");
+            Row("Start URLs: Load... against that document, wall time", load / documentFloor, "x");
+            Row("Start URLs: Load... against that document, the window's thread's CPU time",
+                loadMainCpu / documentFloorCpu, "x");
+        }
+    }
     return 0;
 }

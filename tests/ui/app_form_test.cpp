@@ -14,10 +14,13 @@
 #include "ui/main/file_list_model.h"
 #include "ui/main/sign_in_dialog.h"
 #include "ui/main/spin_edit.h"
+#include "ui/main/start_urls_load.h"
+#include "ui/main/text_file_dialog.h"
 #include "ui_test_support.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -520,6 +523,162 @@ TEST_F(AppFormTest, LoadReplacesTheBoxAsOneChangeWithTheCursorAtTheStart) {
     EXPECT_TRUE(settingsText().contains(
         QStringLiteral("StartURL=http://a.test/#13#10http://b.test/#13#10http://caf\u00E9.test/"
                        "#13#10http://d.test/\n")));
+}
+
+// What Load... stores is the text the box shows, worked out without the box: every kind of
+// line break and the characters a text box changes, alone and side by side.
+TEST_F(AppFormTest, TheTextStoredByLoadIsTheTextTheBoxShows) {
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("a"),
+        QStringLiteral("a\r\nb\nc\rd"),
+        QStringLiteral("\r\r\n\n\r\r"),
+        QStringLiteral("a\n\rb\r\n\r\nc\r"),
+        QStringLiteral("x\u2028y\u2029z\uFDD0w\uFDD1v"),
+        QStringLiteral("\r\u2029\u2028\n"),
+        QStringLiteral("no\u00A0break caf\u00E9 \U0001F600 \t\v\f end\n"),
+        QStringLiteral("\uFFFC\u0000\u200B\uFEFF"),
+    };
+    for (const QString &text : texts) {
+        form->Memo1->setPlainText(text);
+        EXPECT_EQ(PlainTextOfBox(text), form->Memo1->toPlainText()) << text.toStdString();
+    }
+}
+
+// A file is read and decoded piece by piece: no piece may end inside a line break or a
+// character, or the box would get a line or a character the file does not have.
+TEST_F(AppFormTest, FilePiecesEndAfterLineBreaksAndDecodeAsTheWhole) {
+    const QByteArray bytes = "caf\xC3\xA9\r\nline\rnext\n\n\xF0\x9F\x98\x80\r\r\n\xE2\x82\xAC"
+                             "bad\xC3\r\n\xFF\xFE a longer line at the end";
+    const QString whole = QString::fromUtf8(bytes);
+    for (qsizetype size = 0; size <= bytes.size() + 1; ++size) {
+        SCOPED_TRACE(size);
+        QBuffer file;
+        file.setData(bytes);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        LineBreakPieces pieces(file, size);
+        QByteArrayList read;
+        QString decoded;
+        for (QByteArrayView piece = pieces.next(); !piece.isEmpty(); piece = pieces.next()) {
+            ASSERT_LE(read.size(), bytes.size());
+            read.append(piece.toByteArray());
+            decoded += QString::fromUtf8(piece);
+        }
+        for (qsizetype i = 0; i + 1 < read.size(); ++i) {
+            EXPECT_TRUE(read.at(i).endsWith('\n') ||
+                        (read.at(i).endsWith('\r') && !read.at(i + 1).startsWith('\n')));
+        }
+        EXPECT_EQ(read.join(), bytes);
+        EXPECT_EQ(decoded, whole);
+        EXPECT_TRUE(pieces.next().isEmpty());
+    }
+    QBuffer empty;
+    ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(LineBreakPieces(empty, 4).next().isEmpty());
+}
+
+// A file of many pieces, in both encodings: every line break and special character lands
+// near the ends of some pieces.
+TEST_F(AppFormTest, LoadOfALongFileFillsTheBoxAndStoresItOnce) {
+    const char *const breaks[] = {"\r\n", "\n", "\r", "\xE2\x80\xA8"}; // U+2028 in UTF-8
+    QStringList lines;
+    QByteArray utf8 = "\xEF\xBB\xBF";
+    QByteArray ansi;
+    for (int i = 0; i < 40000; ++i) {
+        const QByteArray line = "http://caf\xC3\xA9.test/list/page-" + QByteArray::number(i) +
+                                "\xC2\xA0(no-break)/more/words/to/make/the/line/long";
+        lines.append(QString::fromUtf8(line).replace(QChar::Nbsp, QLatin1Char(' ')));
+        utf8 += line + breaks[i % 4];
+        ansi += QByteArray(line).replace("\xC3\xA9", "\xE9").replace("\xC2\xA0", "\xA0") +
+                (i % 4 == 3 ? QByteArray("\n") : QByteArray(breaks[i % 4]));
+    }
+    const QString expected = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    ASSERT_GT(utf8.size(), 3 * (1 << 20)); // pieces of a megabyte
+    ScriptedFileChooser &chooser = useScriptedChooser();
+    struct Case {
+        QByteArray bytes;
+        TextFileDialog::Encoding encoding;
+        qsizetype blocks; // a line separator breaks the line inside its paragraph
+    };
+    const Case cases[] = {{utf8, TextFileDialog::Encoding::Utf8, 30001},
+                          {ansi, TextFileDialog::Encoding::Ansi, 40001}};
+    for (const auto &[bytes, encoding, blocks] : cases) {
+        SCOPED_TRACE(encoding == TextFileDialog::Encoding::Utf8 ? "UTF-8" : "ANSI");
+        form->Memo1->setPlainText(QStringLiteral("http://old.test/"));
+        const QString path = dir.filePath(QStringLiteral("long.txt"));
+        WriteFile(path, bytes);
+        chooser.textFiles = {{path, encoding}};
+        QSignalSpy changes(form->Memo1, &QPlainTextEdit::textChanged);
+        form->Load1->trigger();
+        EXPECT_EQ(changes.size(), 1);
+        EXPECT_EQ(form->Memo1->toPlainText(), expected);
+        EXPECT_EQ(form->Memo1->document()->blockCount(), blocks);
+        EXPECT_EQ(form->Memo1->textCursor().position(), 0);
+        QString stored = expected;
+        stored.replace(QLatin1Char('\n'), QStringLiteral("#13#10"));
+        EXPECT_TRUE(
+            settingsText().contains(QStringLiteral("\nStartURL=") + stored + QLatin1Char('\n')));
+        // The loaded text is not undone, but what is typed after it is.
+        EXPECT_FALSE(form->Memo1->document()->isUndoAvailable());
+        form->Memo1->insertPlainText(QStringLiteral("typed"));
+        form->Memo1->undo();
+        EXPECT_EQ(form->Memo1->toPlainText(), expected);
+    }
+}
+
+// The file is opened by the thread that reads it: a file that cannot be opened is said and
+// leaves the box as it was; an empty file empties it.
+TEST_F(AppFormTest, LoadOfAMissingOrEmptyFile) {
+    form->Memo1->setPlainText(QStringLiteral("http://kept.test/"));
+    ScriptedFileChooser &chooser = useScriptedChooser();
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    chooser.textFiles = {{missing, TextFileDialog::Encoding::Utf8}};
+    QSignalSpy changes(form->Memo1, &QPlainTextEdit::textChanged);
+    QString said;
+    {
+        ModalAnswerer answer([&](QWidget *dialog) {
+            said = MessageBoxText(dialog);
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        form->Load1->trigger();
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_TRUE(said.contains(QStringLiteral("Cannot open file \"%1\".").arg(missing)))
+        << said.toStdString();
+    EXPECT_EQ(changes.size(), 0);
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("http://kept.test/"));
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("StartURL=http://kept.test/\n")));
+
+    const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+    WriteFile(empty, QByteArray());
+    chooser.textFiles = {{empty, TextFileDialog::Encoding::Utf8}};
+    form->Load1->trigger();
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(form->Memo1->toPlainText(), QString());
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("StartURL=\n")));
+}
+
+// The new text is stored by another thread than the window's; a failure there is said as any
+// other failed settings write, and the box still gets the file.
+TEST_F(AppFormTest, LoadSaysASettingsFileThatCannotBeWritten) {
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    WriteFile(path, "http://a.test/\nhttp://b.test/\n");
+    ScriptedFileChooser &chooser = useScriptedChooser();
+    chooser.textFiles = {{path, TextFileDialog::Encoding::Utf8}};
+    ASSERT_TRUE(QFile::remove(settingsPath()));
+    ASSERT_TRUE(QDir().mkpath(settingsPath()));
+    QString said;
+    ModalAnswerer answer([&](QWidget *dialog) {
+        said = MessageBoxText(dialog);
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    form->Load1->trigger();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(said.contains(QStringLiteral("Unable to write to ")) &&
+                said.contains(settingsPath()))
+        << said.toStdString();
+    EXPECT_TRUE(form->SettingsNotice->isVisible());
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("http://a.test/\nhttp://b.test/\n"));
 }
 
 TEST_F(AppFormTest, CheckCommandsOnThreeEntries) {

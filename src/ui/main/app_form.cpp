@@ -639,6 +639,8 @@ void TAppForm::loadSettings() {
 }
 
 void TAppForm::Memo1Change() {
+    if (m_startUrlsStoredByLoad)
+        return; // Load... stores the text itself, from its own copy
     // The box's own text, with its LF line breaks: the settings file stores any break the same
     // way, so turning them into CR LF first would only copy a box of a million lines once more.
     writeSetting([this](Settings &s) { s.writeStartUrl(Memo1->toPlainText()); });

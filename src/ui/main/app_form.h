@@ -332,6 +332,7 @@ private:
     RunState m_runState = RunState::Idle;
     bool m_resetPending = false; // Reset to Defaults waits for the window to close
     bool m_busyCursor = false;
+    bool m_startUrlsStoredByLoad = false; // Load... is filling the box and stores its text
     // Figures kept only in settings.ini, copied into each crawl's options.
     qint64 m_maxPageSize = defaults::kMaxPageSize;
     int m_minimumSpeed = defaults::kMinimumSpeed;

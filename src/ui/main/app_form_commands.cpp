@@ -2,6 +2,7 @@
 // List popups, online help and exit.
 #include "core/app/app_identity.h"
 #include "core/app/maker_site.h"
+#include "core/app/settings.h"
 #include "core/error.h"
 #include "core/net/url_encoding.h"
 #include "core/text/list_file.h"
@@ -11,6 +12,7 @@
 #include "ui/main/app_form.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/start_urls_load.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -20,11 +22,16 @@
 #include <QListView>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTreeView>
 #include <QUrl>
 
 namespace pellucor {
 namespace {
+
+// A Start URLs file is decoded in pieces of about this size, each put into the box while the
+// next is decoded.
+constexpr qsizetype kLoadPieceBytes = 1 << 20;
 
 // Opening an entry of a list is for web pages only: a crafted entry must not open a program
 // or a local file.
@@ -58,26 +65,50 @@ void TAppForm::Load1Click() {
     if (!chosen || chosen->path.isEmpty())
         return;
     const QString path = chosen->path;
+    const TextFileDialog::Encoding encoding = chosen->encoding;
     guarded([&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(
-                QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-        QByteArray bytes = file.readAll();
-        QString text;
-        if (IsRtfDocument(bytes)) {
-            text = ReadRtfDocument(bytes);
-        } else if (chosen->encoding == TextFileDialog::Encoding::Ansi) {
-            text = DecodeWindows1252(bytes);
-        } else {
-            if (bytes.startsWith("\xEF\xBB\xBF"))
-                bytes.remove(0, 3);
-            text = QString::fromUtf8(bytes);
+        // Runs on the second thread: reads the file and decodes it piece by piece.
+        auto read = [&path, encoding](const PieceSink &put) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                throw Error(
+                    QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+            LineBreakPieces pieces(file, kLoadPieceBytes);
+            QByteArrayView piece = pieces.next();
+            if (piece.startsWith(
+                    "{\\rtf")) { // read whole: a rich text document is no list of lines
+                QByteArray document;
+                for (; !piece.isEmpty(); piece = pieces.next())
+                    document += piece;
+                put(ReadRtfDocument(document));
+                return;
+            }
+            if (encoding != TextFileDialog::Encoding::Ansi && piece.startsWith("\xEF\xBB\xBF"))
+                piece = piece.sliced(3);
+            for (; !piece.isEmpty(); piece = pieces.next())
+                put(encoding == TextFileDialog::Encoding::Ansi ? DecodeWindows1252(piece)
+                                                               : QString::fromUtf8(piece));
+        };
+        // The new text is stored by the thread that decodes it, while this one fills the box;
+        // the box's own change handler stores nothing meanwhile.
+        std::function<void(const QString &)> store;
+        if (m_settings && !m_resetPending) {
+            const Settings *settings = m_settings.get();
+            store = [settings](const QString &text) {
+                settings->writeStartUrl(text);
+            };
         }
-        // Straight into the box's document: QPlainTextEdit::setPlainText would then give every
-        // line the box's character format once more, the plain one it has already.
-        Memo1->document()->setPlainText(text);
+        std::exception_ptr storeFailure;
+        {
+            const QScopedValueRollback<bool> held(m_startUrlsStoredByLoad, true);
+            storeFailure = LoadIntoDocument(*Memo1->document(), read, store);
+        }
         Memo1->moveCursor(QTextCursor::Start);
+        if (store) // reported as every other settings write is
+            writeSetting([&storeFailure](Settings &) {
+                if (storeFailure)
+                    std::rethrow_exception(storeFailure);
+            });
     });
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QIODevice;
+class QTextDocument;
+
+namespace pellucor {
+
+// Loading a file into the Start URLs box. A list of a million lines spends nearly all its time
+// in the box's text document, which only the main thread may build; reading and decoding the
+// file and storing the new text in the settings are done meanwhile on a second thread.
+
+// The text a plain text box holds once text is put into it: a CR LF, a lone CR or LF, a
+// paragraph or line separator and the frame marks each become one LF, a no-break space a
+// space. This is what the box's toPlainText() then gives.
+QString PlainTextOfBox(QStringView text);
+
+// Reads a file in pieces of whole lines: each piece is what a read of pieceSize bytes or more
+// holds up to its last line break (a LF, or a CR not followed by a LF); the last piece ends
+// where the file ends. No line break of UTF-8 or Windows-1252 text is cut, and no character of
+// UTF-8 text: every piece decodes on its own to what it is within the whole. One buffer serves
+// every piece.
+class LineBreakPieces {
+public:
+    LineBreakPieces(QIODevice &device, qsizetype pieceSize);
+
+    // The next piece, valid until the next call; empty once the file is read or a read failed.
+    QByteArrayView next();
+
+private:
+    QIODevice &m_device;
+    qsizetype m_pieceSize;
+    QByteArray m_buffer;
+    qsizetype m_handedOut = 0; // the start of m_buffer given out by the last call
+    bool m_atEnd = false;
+};
+
+// Replaces the whole text of document, as one change that cannot be undone (one
+// contentsChanged signal), with the pieces that read hands to its argument, in order. read runs
+// on a second thread while the main thread puts the pieces already read into the document.
+// When read is done, that thread hands the text the document will hold (PlainTextOfBox) to
+// store, unless store is empty. Returns what store raised, or null. What read raises is raised
+// here; before its first piece it leaves the document as it was.
+using PieceSink = std::function<void(QString)>;
+std::exception_ptr LoadIntoDocument(QTextDocument &document,
+                                    const std::function<void(const PieceSink &)> &read,
+                                    const std::function<void(const QString &)> &store);
+
+} // namespace pellucor
