@@ -1,6 +1,7 @@
 # Warnings shared by every target of the project; PELLUCOR_WERROR makes them errors.
 function(pellucor_set_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+    -Wshadow -Wold-style-cast)
   if(PELLUCOR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -27,20 +27,26 @@ TEST(CliCrawl, CrawlsASiteAndWritesBothLists) {
     maskFile.write(site.site(QStringLiteral("/unwanted/*\n")).toUtf8());
     maskFile.close();
 
-    const CliRun run = RunCli({"crawl", "--ext", "pdf zip", "--ignore-urls", masks, "--url-list",
-                               urls, "--file-list", files, site.site(QStringLiteral("/"))});
+    const CliRun run =
+        RunCli({QStringLiteral("crawl"), QStringLiteral("--ext"), QStringLiteral("pdf zip"),
+                QStringLiteral("--ignore-urls"), masks, QStringLiteral("--url-list"), urls,
+                QStringLiteral("--file-list"), files, site.site(QStringLiteral("/"))});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(ReadFile(urls),
-              EncodeListFile({site.site("/"), site.site("/a.html"), site.www("/w.html"),
-                              site.site("/b.html"), site.site("/c.html"), site.site("/sitemap.xml"),
-                              site.site("/d.html")}));
-    EXPECT_EQ(ReadFile(files),
-              EncodeListFile({site.site("/files/one.pdf"), site.site("/files/two.zip"),
-                              site.www("/files/w.pdf"), site.site("/B.pdf"),
-                              site.site("/files/three.pdf")}));
+              EncodeListFile(
+                  {site.site(QStringLiteral("/")), site.site(QStringLiteral("/a.html")),
+                   site.www(QStringLiteral("/w.html")), site.site(QStringLiteral("/b.html")),
+                   site.site(QStringLiteral("/c.html")), site.site(QStringLiteral("/sitemap.xml")),
+                   site.site(QStringLiteral("/d.html"))}));
+    EXPECT_EQ(ReadFile(files), EncodeListFile({site.site(QStringLiteral("/files/one.pdf")),
+                                               site.site(QStringLiteral("/files/two.zip")),
+                                               site.www(QStringLiteral("/files/w.pdf")),
+                                               site.site(QStringLiteral("/B.pdf")),
+                                               site.site(QStringLiteral("/files/three.pdf"))}));
     EXPECT_TRUE(run.out.isEmpty());
     // Not a terminal: progress comes as plain lines.
-    EXPECT_TRUE(run.err.contains(QStringLiteral("Loading %1... (1)").arg(site.site("/")).toUtf8()))
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("Loading %1... (1)").arg(site.site(QStringLiteral("/"))).toUtf8()))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("Total URLs: 7 | Total Files: 5")) << run.err.toStdString();
 }
@@ -50,11 +56,13 @@ TEST(CliCrawl, ListsFilesOnStandardOutputAndAddsTheScheme) {
     // The first line gets "http://" like the Start button gives it; options as --name=value.
     const QString start =
         site.site(QStringLiteral("/d.html")).mid(QStringLiteral("http://").size());
-    const CliRun run = RunCli({"crawl", "-q", "--no-recursive", "--ext=pdf", start,
-                               site.site(QStringLiteral("/b.html"))});
+    const CliRun run =
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--no-recursive"),
+                QStringLiteral("--ext=pdf"), start, site.site(QStringLiteral("/b.html"))});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out,
-              (site.site("/files/three.pdf") + "\n" + site.site("/B.pdf") + "\n").toUtf8());
+    EXPECT_EQ(run.out, (site.site(QStringLiteral("/files/three.pdf")) + QStringLiteral("\n") +
+                        site.site(QStringLiteral("/B.pdf")) + QStringLiteral("\n"))
+                           .toUtf8());
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 }
 
@@ -64,16 +72,24 @@ TEST(CliCrawl, RejectsBadArgumentsWithUsage) {
         const char *message;
     };
     const Case cases[] = {
-        {{"crawl"}, "Please enter Start URL!"},
-        {{"crawl", " ", ""}, "Please enter Start URL!"},
-        {{"crawl", "--file-limit", "0", "http://x.test/"},
+        {{QStringLiteral("crawl")}, "Please enter Start URL!"},
+        {{QStringLiteral("crawl"), QStringLiteral(" "), QStringLiteral("")},
+         "Please enter Start URL!"},
+        {{QStringLiteral("crawl"), QStringLiteral("--file-limit"), QStringLiteral("0"),
+          QStringLiteral("http://x.test/")},
          "--file-limit must lie between 1 and 999999999."},
-        {{"crawl", "--connect-timeout", "5s", "http://x.test/"},
+        {{QStringLiteral("crawl"), QStringLiteral("--connect-timeout"), QStringLiteral("5s"),
+          QStringLiteral("http://x.test/")},
          "'5s' is not a valid integer value"},
-        {{"crawl", "--scope", "planet", "http://x.test/"}, "Unknown scope 'planet'"},
-        {{"crawl", "--bogus", "http://x.test/"}, "Unknown option --bogus."},
-        {{"crawl", "http://x.test/", "--agent"}, "Option --agent needs a value."},
-        {{"crawl", "--ignore-urls", "/no/such/file", "http://x.test/"},
+        {{QStringLiteral("crawl"), QStringLiteral("--scope"), QStringLiteral("planet"),
+          QStringLiteral("http://x.test/")},
+         "Unknown scope 'planet'"},
+        {{QStringLiteral("crawl"), QStringLiteral("--bogus"), QStringLiteral("http://x.test/")},
+         "Unknown option --bogus."},
+        {{QStringLiteral("crawl"), QStringLiteral("http://x.test/"), QStringLiteral("--agent")},
+         "Option --agent needs a value."},
+        {{QStringLiteral("crawl"), QStringLiteral("--ignore-urls"), QStringLiteral("/no/such/file"),
+          QStringLiteral("http://x.test/")},
          "Cannot open file \"/no/such/file\""},
     };
     for (const Case &c : cases) {
@@ -93,12 +109,13 @@ TEST(CliCrawl, AnInvalidMaskFailsAfterWritingTheLists) {
     ASSERT_TRUE(maskFile.open(QIODevice::WriteOnly));
     maskFile.write("[unclosed\n");
     maskFile.close();
-    const CliRun run = RunCli(
-        {"crawl", "--ext", "pdf", "--ignore-urls", masks, "--url-list", urls, site.site("/")});
+    const CliRun run = RunCli({QStringLiteral("crawl"), QStringLiteral("--ext"),
+                               QStringLiteral("pdf"), QStringLiteral("--ignore-urls"), masks,
+                               QStringLiteral("--url-list"), urls, site.site(QStringLiteral("/"))});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("'[unclosed' is an invalid mask at (10)"))
         << run.err.toStdString();
-    EXPECT_EQ(ReadFile(urls), EncodeListFile({site.site("/")}));
+    EXPECT_EQ(ReadFile(urls), EncodeListFile({site.site(QStringLiteral("/"))}));
 }
 
 TEST(CliCrawl, InterruptStopsTheCrawlAndKeepsWhatWasFound) {
@@ -110,7 +127,8 @@ TEST(CliCrawl, InterruptStopsTheCrawlAndKeepsWhatWasFound) {
         const QString files = dir.filePath(QStringLiteral("files.txt"));
         const QString decisions = dir.filePath(QStringLiteral("why.tsv"));
         const CliRun run =
-            RunCli({"crawl", "--ext", "pdf", "--file-list", files, "--decisions", decisions,
+            RunCli({QStringLiteral("crawl"), QStringLiteral("--ext"), QStringLiteral("pdf"),
+                    QStringLiteral("--file-list"), files, QStringLiteral("--decisions"), decisions,
                     server.url(QStringLiteral("/page?n=1"))},
                    {}, [signal = signal](qint64 pid, const std::function<QByteArray()> &readErr) {
                        for (int i = 0; i < 200 && !readErr().contains("(3)"); ++i) {
@@ -120,12 +138,14 @@ TEST(CliCrawl, InterruptStopsTheCrawlAndKeepsWhatWasFound) {
         EXPECT_EQ(run.exitCode, status) << run.err.toStdString();
         EXPECT_TRUE(run.err.endsWith("Stopped.\n")) << run.err.toStdString();
         const QByteArray written = ReadFile(files);
-        EXPECT_TRUE(
-            written.startsWith(EncodeListFile({server.url("/f1.pdf"), server.url("/f2.pdf")})))
+        EXPECT_TRUE(written.startsWith(EncodeListFile(
+            {server.url(QStringLiteral("/f1.pdf")), server.url(QStringLiteral("/f2.pdf"))})))
             << written.toStdString();
         EXPECT_LT(written.count("\r\n"), 10);
         EXPECT_TRUE(ReadFile(decisions).startsWith("admitted\t")) << signal;
-        EXPECT_EQ(Entries(dir.path()), QStringList({"files.txt", "why.tsv"})); // nothing temporary
+        EXPECT_EQ(Entries(dir.path()),
+                  QStringList({QStringLiteral("files.txt"),
+                               QStringLiteral("why.tsv")})); // nothing temporary
     }
 }
 
@@ -134,14 +154,16 @@ TEST(CliCrawl, AListThatCannotBeWrittenGoesToStandardOutput) {
     QTemporaryDir dir;
     const QString files = dir.filePath(QStringLiteral("files.txt"));
     const QString urls = QStringLiteral("/dev/full"); // found full only once written
-    const CliRun run = RunCli({"crawl", "-q", "--no-recursive", "--ext", "pdf", "--url-list", urls,
-                               "--file-list", files, site.site("/d.html")});
+    const CliRun run =
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--no-recursive"),
+                QStringLiteral("--ext"), QStringLiteral("pdf"), QStringLiteral("--url-list"), urls,
+                QStringLiteral("--file-list"), files, site.site(QStringLiteral("/d.html"))});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("Cannot write file \"/dev/full\". No space left on device. The "
                                  "list follows on standard output.\n"))
         << run.err.toStdString();
-    EXPECT_EQ(run.out, (site.site("/d.html") + "\n").toUtf8());
-    EXPECT_EQ(ReadFile(files), EncodeListFile({site.site("/files/three.pdf")}));
+    EXPECT_EQ(run.out, (site.site(QStringLiteral("/d.html")) + QStringLiteral("\n")).toUtf8());
+    EXPECT_EQ(ReadFile(files), EncodeListFile({site.site(QStringLiteral("/files/three.pdf"))}));
 }
 
 TEST(CliOutput, ControlCharactersNeverReachATerminal) {
@@ -154,19 +176,23 @@ TEST(CliCrawl, SaysWhichPagesFailedAndThatNothingLoaded) {
     TestServer server;
     server.page(QStringLiteral("/"),
                 QStringLiteral("<a href=\"/gone.html\">x</a> <a href=\"a.pdf\">f</a>"));
-    CliRun run = RunCli({"crawl", "--ext", "pdf", server.url(QStringLiteral("/"))});
+    CliRun run = RunCli({QStringLiteral("crawl"), QStringLiteral("--ext"), QStringLiteral("pdf"),
+                         server.url(QStringLiteral("/"))});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, (server.url("/a.pdf") + "\n").toUtf8());
-    EXPECT_TRUE(run.err.contains(
-        ("Not loaded: " + server.url("/gone.html") + ": HTTP/1.1 404 Not Found\n").toUtf8()))
+    EXPECT_EQ(run.out, (server.url(QStringLiteral("/a.pdf")) + QStringLiteral("\n")).toUtf8());
+    EXPECT_TRUE(run.err.contains((QStringLiteral("Not loaded: ") +
+                                  server.url(QStringLiteral("/gone.html")) +
+                                  QStringLiteral(": HTTP/1.1 404 Not Found\n"))
+                                     .toUtf8()))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("Pages not loaded: 1")) << run.err.toStdString();
 
     // Every start address unreachable: the lists are written (empty) and the status says so.
     QTemporaryDir dir;
     const QString files = dir.filePath(QStringLiteral("files.txt"));
-    run = RunCli({"crawl", "-q", "--file-list", files, "http://127.0.0.1:9/",
-                  "http://unresolvable.invalid/"});
+    run = RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--file-list"),
+                  files, QStringLiteral("http://127.0.0.1:9/"),
+                  QStringLiteral("http://unresolvable.invalid/")});
     EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
     EXPECT_TRUE(QFile::exists(files));
     EXPECT_EQ(run.err, QByteArray("No page could be loaded.\n"));
@@ -178,13 +204,17 @@ TEST(CliCrawl, OtherSchemesAndConnectionCountsAreCheckedFirst) {
         const char *error;
     };
     const Case cases[] = {
-        {{"ftp://127.0.0.1/"}, "Unsupported start address 'ftp://127.0.0.1/'"},
-        {{"file:///etc/passwd"}, "Unsupported start address 'file:///etc/passwd'"},
-        {{"--connections", "0", "http://127.0.0.1:9/"}, "--connections"},
-        {{"--connections", "17", "http://127.0.0.1:9/"}, "--connections"},
+        {{QStringLiteral("ftp://127.0.0.1/")}, "Unsupported start address 'ftp://127.0.0.1/'"},
+        {{QStringLiteral("file:///etc/passwd")}, "Unsupported start address 'file:///etc/passwd'"},
+        {{QStringLiteral("--connections"), QStringLiteral("0"),
+          QStringLiteral("http://127.0.0.1:9/")},
+         "--connections"},
+        {{QStringLiteral("--connections"), QStringLiteral("17"),
+          QStringLiteral("http://127.0.0.1:9/")},
+         "--connections"},
     };
     for (const Case &c : cases) {
-        const CliRun run = RunCli(QStringList{"crawl"} + c.arguments);
+        const CliRun run = RunCli(QStringList{QStringLiteral("crawl")} + c.arguments);
         EXPECT_EQ(run.exitCode, 2) << c.error;
         EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
     }
@@ -203,13 +233,15 @@ TEST(CliCrawl, RedirectBodiesReachNeitherTheListsNorAFile) {
     redirect(QStringLiteral("/"), QStringLiteral("/home.html"), 301);
     redirect(QStringLiteral("/file.pdf"), QStringLiteral("/real.pdf"), 302);
     server.page(QStringLiteral("/home.html"), QStringLiteral("<a href=\"file.pdf\">f</a>"));
-    server.bytes(QStringLiteral("/real.pdf"), QByteArray(3000, 'R'), "application/pdf");
+    server.bytes(QStringLiteral("/real.pdf"), QByteArray(3000, 'R'),
+                 QStringLiteral("application/pdf"));
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out"));
-    const CliRun run =
-        RunCli({"crawl", "-q", "--ext", "pdf", "--download", out, server.url(QStringLiteral("/"))});
+    const CliRun run = RunCli({QStringLiteral("crawl"), QStringLiteral("-q"),
+                               QStringLiteral("--ext"), QStringLiteral("pdf"),
+                               QStringLiteral("--download"), out, server.url(QStringLiteral("/"))});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, (server.url("/file.pdf") + "\n").toUtf8());
+    EXPECT_EQ(run.out, (server.url(QStringLiteral("/file.pdf")) + QStringLiteral("\n")).toUtf8());
     EXPECT_EQ(ReadFile(out + QStringLiteral("/file.pdf")), QByteArray(3000, 'R'));
     EXPECT_EQ(server.hits(QStringLiteral("/trap.html")), 0);
 }
@@ -226,12 +258,15 @@ TEST(CliCrawl, CutPagesAndRedirectsToNowhereAreSaid) {
                  });
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out"));
-    const CliRun run = RunCli({"crawl", "--ext", "pdf", "--max-page-size", "1000", "--download",
-                               out, "--min-size", "0", server.url(QStringLiteral("/"))});
+    const CliRun run = RunCli(
+        {QStringLiteral("crawl"), QStringLiteral("--ext"), QStringLiteral("pdf"),
+         QStringLiteral("--max-page-size"), QStringLiteral("1000"), QStringLiteral("--download"),
+         out, QStringLiteral("--min-size"), QStringLiteral("0"), server.url(QStringLiteral("/"))});
     EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
-    EXPECT_EQ(run.out, (server.url("/a.pdf") + "\n").toUtf8());
-    EXPECT_TRUE(
-        run.err.contains(("Pages cut at the size limit: 1 (" + server.url("/") + ")").toUtf8()))
+    EXPECT_EQ(run.out, (server.url(QStringLiteral("/a.pdf")) + QStringLiteral("\n")).toUtf8());
+    EXPECT_TRUE(run.err.contains((QStringLiteral("Pages cut at the size limit: 1 (") +
+                                  server.url(QStringLiteral("/")) + QStringLiteral(")"))
+                                     .toUtf8()))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("Redirect without a location")) << run.err.toStdString();
     EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -248,8 +283,10 @@ TEST(CliCrawl, DecisionsAreWrittenOnceEachWithTheirOffersOrOncePerOffer) {
     const QString distinct = dir.filePath(QStringLiteral("why.tsv"));
     const QString every = dir.filePath(QStringLiteral("every.tsv"));
     const QString home = server.url(QStringLiteral("/"));
-    const CliRun run = RunCli(
-        {"crawl", "-q", "--ext", "pdf", "--decisions", distinct, "--decisions-all", every, home});
+    const CliRun run =
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                QStringLiteral("pdf"), QStringLiteral("--decisions"), distinct,
+                QStringLiteral("--decisions-all"), every, home});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     // Decision, detail, link as found, resolved link, page.
     const QString offers = QStringLiteral("admitted\t\t%1\t%1\t\n"
@@ -274,7 +311,8 @@ TEST(CliCrawl, DecisionsAreWrittenOnceEachWithTheirOffersOrOncePerOffer) {
                              .arg(home);
     EXPECT_EQ(ReadFile(distinct), rows.toUtf8());
     // The lists are those of a crawl that records nothing.
-    const CliRun plain = RunCli({"crawl", "-q", "--ext", "pdf", home});
+    const CliRun plain = RunCli({QStringLiteral("crawl"), QStringLiteral("-q"),
+                                 QStringLiteral("--ext"), QStringLiteral("pdf"), home});
     EXPECT_EQ(run.out, plain.out);
 }
 
@@ -288,20 +326,25 @@ TEST(CliCrawl, ListFilesAreCheckedBeforeTheFirstRequest) {
         QString message;
     };
     const Case cases[] = {
-        {{"--file-list", missing},
+        {{QStringLiteral("--file-list"), missing},
          QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(missing)},
-        {{"--decisions", missing}, QStringLiteral("Cannot create file \"%1\"").arg(missing)},
-        {{"--url-list", dir.path()},
+        {{QStringLiteral("--decisions"), missing},
+         QStringLiteral("Cannot create file \"%1\"").arg(missing)},
+        {{QStringLiteral("--url-list"), dir.path()},
          QStringLiteral("Cannot write file \"%1\". Is a directory").arg(dir.path())},
-        {{"--file-list", ""}, "Option --file-list needs a file name"},
+        {{QStringLiteral("--file-list"), QStringLiteral("")},
+         QStringLiteral("Option --file-list needs a file name")},
         // Two lists on standard output would run into each other.
-        {{"--decisions", "-"}, "the File List and --decisions - cannot both go to standard output"},
-        {{"--url-list", "-", "--file-list", "-"},
-         "--file-list - and --url-list - cannot both go to standard output"},
+        {{QStringLiteral("--decisions"), QStringLiteral("-")},
+         QStringLiteral("the File List and --decisions - cannot both go to standard output")},
+        {{QStringLiteral("--url-list"), QStringLiteral("-"), QStringLiteral("--file-list"),
+          QStringLiteral("-")},
+         QStringLiteral("--file-list - and --url-list - cannot both go to standard output")},
     };
     for (const Case &c : cases) {
-        const CliRun run = RunCli(QStringList{"crawl", "--ext", "pdf"} + c.arguments +
-                                  QStringList{server.url("/")});
+        const CliRun run = RunCli(
+            QStringList{QStringLiteral("crawl"), QStringLiteral("--ext"), QStringLiteral("pdf")} +
+            c.arguments + QStringList{server.url(QStringLiteral("/"))});
         EXPECT_EQ(run.exitCode, 2) << c.message.toStdString();
         EXPECT_TRUE(run.err.startsWith(c.message.toUtf8())) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains("Usage: pellucor-cli crawl"));
@@ -321,23 +364,28 @@ TEST(CliCrawl, AStartPageCutOffPartWayIsLoadedWithAnError) {
                                    return sink.write("<a href=\"a.pdf\">a</a>", 21);
                                });
     });
-    server.bytes(QStringLiteral("/a.pdf"), QByteArray(3000, 'P'), "application/pdf");
+    server.bytes(QStringLiteral("/a.pdf"), QByteArray(3000, 'P'),
+                 QStringLiteral("application/pdf"));
     server.page(QStringLiteral("/b.html"), QStringLiteral("<a href=\"a.pdf\">a</a>"));
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out"));
 
     // Its text was scanned and its file downloaded; the status says a request failed.
-    CliRun run = RunCli({"crawl", "-q", "--ext", "pdf", "--download", out, server.url("/")});
+    CliRun run = RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                         QStringLiteral("pdf"), QStringLiteral("--download"), out,
+                         server.url(QStringLiteral("/"))});
     EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
-    EXPECT_EQ(run.out, (server.url("/a.pdf") + "\n").toUtf8());
+    EXPECT_EQ(run.out, (server.url(QStringLiteral("/a.pdf")) + QStringLiteral("\n")).toUtf8());
     EXPECT_EQ(ReadFile(out + QStringLiteral("/a.pdf")), QByteArray(3000, 'P'));
     EXPECT_TRUE(run.err.startsWith("Start addresses not loaded in full: 1 of 1.\n"))
         << run.err.toStdString();
 
     // One start address that failed outright among others that came is a failed request too;
     // a page found on the way that fails is reported but fails nothing (see above).
-    run = RunCli({"crawl", "-q", "--ext", "pdf", server.url("/b.html"), server.url("/gone.html")});
+    run = RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                  QStringLiteral("pdf"), server.url(QStringLiteral("/b.html")),
+                  server.url(QStringLiteral("/gone.html"))});
     EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
-    EXPECT_EQ(run.out, (server.url("/a.pdf") + "\n").toUtf8());
+    EXPECT_EQ(run.out, (server.url(QStringLiteral("/a.pdf")) + QStringLiteral("\n")).toUtf8());
     EXPECT_EQ(run.err, QByteArray("Start addresses not loaded in full: 1 of 2.\n"));
 }

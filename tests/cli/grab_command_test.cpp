@@ -29,39 +29,47 @@ TEST(CliGrab, PrintsTheAdmittedLinksInOrderAfterTheRedirectPreCheck) {
     // host, which is then the scope reference.
     const QString typed = site.site(QStringLiteral("/go")).mid(7);
 
-    CliRun run = RunCli({"grab", "--scope", "subdomain", typed});
+    CliRun run = RunCli(
+        {QStringLiteral("grab"), QStringLiteral("--scope"), QStringLiteral("subdomain"), typed});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, Lines({site.www("/landing/a.html"), site.www("/landing/Pic.PNG"),
-                              site.www("/landing/b.html")}));
+    EXPECT_EQ(run.out, Lines({site.www(QStringLiteral("/landing/a.html")),
+                              site.www(QStringLiteral("/landing/Pic.PNG")),
+                              site.www(QStringLiteral("/landing/b.html"))}));
     EXPECT_EQ(run.err, "3 new links added\n");
     EXPECT_EQ(site.server.hits(QStringLiteral("/go")), 1);
     EXPECT_EQ(site.server.hits(QStringLiteral("/landing/")), 2);
 
-    run = RunCli({"grab", "--scope", "domain", "--contains", "html", site.site("/go")});
+    run = RunCli({QStringLiteral("grab"), QStringLiteral("--scope"), QStringLiteral("domain"),
+                  QStringLiteral("--contains"), QStringLiteral("html"),
+                  site.site(QStringLiteral("/go"))});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, Lines({site.www("/landing/a.html"), site.site("/x.html"),
-                              site.www("/landing/b.html")}));
+    EXPECT_EQ(run.out, Lines({site.www(QStringLiteral("/landing/a.html")),
+                              site.site(QStringLiteral("/x.html")),
+                              site.www(QStringLiteral("/landing/b.html"))}));
 
-    run = RunCli({"grab", "--contains=png", site.site("/go")}); // all domains by default
-    EXPECT_EQ(run.out, Lines({site.www("/landing/Pic.PNG")}));
+    run = RunCli({QStringLiteral("grab"), QStringLiteral("--contains=png"),
+                  site.site(QStringLiteral("/go"))}); // all domains by default
+    EXPECT_EQ(run.out, Lines({site.www(QStringLiteral("/landing/Pic.PNG"))}));
     EXPECT_EQ(run.err, "1 new links added\n");
 }
 
 TEST(CliGrab, OffersCompressionUnlessToldNotTo) {
     TestServer server;
     server.page(QStringLiteral("/"), QStringLiteral("<a href=\"/a\">"));
-    CliRun run = RunCli({"grab", "--agent", "GrabTest", server.url(QStringLiteral("/"))});
+    CliRun run = RunCli({QStringLiteral("grab"), QStringLiteral("--agent"),
+                         QStringLiteral("GrabTest"), server.url(QStringLiteral("/"))});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(server.requests().last().acceptEncoding, QStringLiteral("gzip, deflate"));
     EXPECT_EQ(server.requests().last().userAgent, QStringLiteral("GrabTest"));
-    run = RunCli({"grab", "--no-zlib", server.url(QStringLiteral("/"))});
-    EXPECT_EQ(run.out, Lines({server.url("/a")}));
+    run = RunCli(
+        {QStringLiteral("grab"), QStringLiteral("--no-zlib"), server.url(QStringLiteral("/"))});
+    EXPECT_EQ(run.out, Lines({server.url(QStringLiteral("/a"))}));
     EXPECT_TRUE(server.requests().last().acceptEncoding.isEmpty());
 }
 
 TEST(CliGrab, AnUnfetchablePageReportsItsErrorAndNoLinks) {
     TestServer server;
-    const CliRun run = RunCli({"grab", server.url(QStringLiteral("/missing"))});
+    const CliRun run = RunCli({QStringLiteral("grab"), server.url(QStringLiteral("/missing"))});
     EXPECT_EQ(run.exitCode, 4); // as a crawl none of whose pages could be loaded
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.contains("404")) << run.err.toStdString();
@@ -70,15 +78,24 @@ TEST(CliGrab, AnUnfetchablePageReportsItsErrorAndNoLinks) {
 
 TEST(CliGrab, RejectsBadArgumentsWithUsage) {
     const std::pair<QStringList, const char *> cases[] = {
-        {{"grab"}, "Please enter URL!"},
-        {{"grab", " \t"}, "Please enter URL!"},
-        {{"grab", "http://a.test/", "http://b.test/"}, "grab takes one URL."},
-        {{"grab", "--scope", "planet", "http://a.test/"}, "Unknown scope 'planet'"},
-        {{"grab", "--response-timeout", "x", "http://a.test/"}, "'x' is not a valid integer value"},
-        {{"grab", "--recursive", "http://a.test/"}, "Unknown option --recursive."},
+        {{QStringLiteral("grab")}, "Please enter URL!"},
+        {{QStringLiteral("grab"), QStringLiteral(" \t")}, "Please enter URL!"},
+        {{QStringLiteral("grab"), QStringLiteral("http://a.test/"),
+          QStringLiteral("http://b.test/")},
+         "grab takes one URL."},
+        {{QStringLiteral("grab"), QStringLiteral("--scope"), QStringLiteral("planet"),
+          QStringLiteral("http://a.test/")},
+         "Unknown scope 'planet'"},
+        {{QStringLiteral("grab"), QStringLiteral("--response-timeout"), QStringLiteral("x"),
+          QStringLiteral("http://a.test/")},
+         "'x' is not a valid integer value"},
+        {{QStringLiteral("grab"), QStringLiteral("--recursive"), QStringLiteral("http://a.test/")},
+         "Unknown option --recursive."},
         // The same rule as crawl's: no "http://" in front of another scheme.
-        {{"grab", "ftp://127.0.0.1/"}, "Unsupported start address 'ftp://127.0.0.1/'"},
-        {{"grab", "mailto:me@a.test"}, "Unsupported start address 'mailto:me@a.test'"},
+        {{QStringLiteral("grab"), QStringLiteral("ftp://127.0.0.1/")},
+         "Unsupported start address 'ftp://127.0.0.1/'"},
+        {{QStringLiteral("grab"), QStringLiteral("mailto:me@a.test")},
+         "Unsupported start address 'mailto:me@a.test'"},
     };
     for (const auto &[arguments, message] : cases) {
         const CliRun run = RunCli(arguments);

@@ -48,8 +48,10 @@ private:
 
 TEST(CliHostileServer, ACrawlGoesOnPastEveryMisbehavingPage) {
     TestServer server;
-    const QStringList hostile = {"/bomb.html", "/huge.html", "/drip.html", "/silent.html",
-                                 "/loop.html", "/to-file.html", "/short.html", "/gone.html"};
+    const QStringList hostile = {QStringLiteral("/bomb.html"),  QStringLiteral("/huge.html"),
+                                 QStringLiteral("/drip.html"),  QStringLiteral("/silent.html"),
+                                 QStringLiteral("/loop.html"),  QStringLiteral("/to-file.html"),
+                                 QStringLiteral("/short.html"), QStringLiteral("/gone.html")};
     QString start = QStringLiteral("<html><body>\n");
     for (const QString &path : hostile)
         start += QStringLiteral("<a href=\"%1\">x</a>\n").arg(path);
@@ -63,11 +65,11 @@ TEST(CliHostileServer, ACrawlGoesOnPastEveryMisbehavingPage) {
     server.route(QStringLiteral("/bomb.html"), [](const httplib::Request &, httplib::Response &r) {
         r.set_header("Content-Encoding", "gzip");
         auto zeros = std::make_shared<GzipZeros>();
-        r.set_chunked_content_provider("application/octet-stream",
-                                       [zeros](size_t, httplib::DataSink &sink) {
-                                           const QByteArray piece = zeros->next();
-                                           return sink.write(piece.constData(), size_t(piece.size()));
-                                       });
+        r.set_chunked_content_provider(
+            "application/octet-stream", [zeros](size_t, httplib::DataSink &sink) {
+                const QByteArray piece = zeros->next();
+                return sink.write(piece.constData(), size_t(piece.size()));
+            });
     });
     // An endless page of text.
     server.route(QStringLiteral("/huge.html"), [](const httplib::Request &, httplib::Response &r) {
@@ -83,11 +85,12 @@ TEST(CliHostileServer, ACrawlGoesOnPastEveryMisbehavingPage) {
     server.redirect(QStringLiteral("/to-file.html"), QStringLiteral("file:///etc/passwd"));
     // Promises more than it sends, then ends the connection.
     server.route(QStringLiteral("/short.html"), [](const httplib::Request &, httplib::Response &r) {
-        r.set_content_provider(1000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink &sink) {
-            if (offset > 0)
-                return false; // drops the connection
-            return sink.write("<a href=\"/files/short.pdf\">s</a>", 32);
-        });
+        r.set_content_provider(1000, "application/octet-stream",
+                               [](size_t offset, size_t, httplib::DataSink &sink) {
+                                   if (offset > 0)
+                                       return false; // drops the connection
+                                   return sink.write("<a href=\"/files/short.pdf\">s</a>", 32);
+                               });
     });
     server.route(QStringLiteral("/gone.html"), [](const httplib::Request &, httplib::Response &r) {
         r.status = 410;
@@ -97,17 +100,20 @@ TEST(CliHostileServer, ACrawlGoesOnPastEveryMisbehavingPage) {
     QElapsedTimer clock;
     clock.start();
     const CliRun run =
-        RunCli({"crawl", "--response-timeout", "1200", "--connect-timeout", "2000",
-                "--max-page-size", "1048576", "--connections", "2", "--ext", "pdf",
-                server.url(QStringLiteral("/"))});
+        RunCli({QStringLiteral("crawl"), QStringLiteral("--response-timeout"),
+                QStringLiteral("1200"), QStringLiteral("--connect-timeout"), QStringLiteral("2000"),
+                QStringLiteral("--max-page-size"), QStringLiteral("1048576"),
+                QStringLiteral("--connections"), QStringLiteral("2"), QStringLiteral("--ext"),
+                QStringLiteral("pdf"), server.url(QStringLiteral("/"))});
     const std::string err = run.err.toStdString();
 
     EXPECT_EQ(run.exitCode, 0) << err;
     EXPECT_LT(clock.elapsed(), 60000);
     // Every file of the working pages, in the order the crawl met them. The cut page was
     // scanned as far as it got.
-    EXPECT_EQ(run.out, (server.url("/files/short.pdf") + "\n" + server.url("/files/one.pdf") +
-                        "\n" + server.url("/files/two.pdf") + "\n")
+    EXPECT_EQ(run.out, (server.url(QStringLiteral("/files/short.pdf")) + QStringLiteral("\n") +
+                        server.url(QStringLiteral("/files/one.pdf")) + QStringLiteral("\n") +
+                        server.url(QStringLiteral("/files/two.pdf")) + QStringLiteral("\n"))
                            .toUtf8())
         << err;
     // A page past the size limit is no failure: it is cut and scanned as far as it got.
@@ -120,17 +126,17 @@ TEST(CliHostileServer, ACrawlGoesOnPastEveryMisbehavingPage) {
             << err;
     }
     const std::pair<const char *, QString> reported[] = {
-        {"/drip.html", "Read timed out."},
-        {"/silent.html", "Read timed out."},
-        {"/loop.html", "Maximum number of redirects exceeded (9)."},
-        {"/to-file.html", "Redirect to an unsupported address: file:///etc/passwd"},
-        {"/short.html", "transfer closed with"},
-        {"/gone.html", "HTTP/1.1 410 Gone"},
+        {"/drip.html", QStringLiteral("Read timed out.")},
+        {"/silent.html", QStringLiteral("Read timed out.")},
+        {"/loop.html", QStringLiteral("Maximum number of redirects exceeded (9).")},
+        {"/to-file.html", QStringLiteral("Redirect to an unsupported address: file:///etc/passwd")},
+        {"/short.html", QStringLiteral("transfer closed with")},
+        {"/gone.html", QStringLiteral("HTTP/1.1 410 Gone")},
     };
     for (const auto &[path, message] : reported) {
-        EXPECT_TRUE(run.err.contains(
-            QStringLiteral("Not loaded: %1: %2").arg(server.url(QString::fromLatin1(path)), message)
-                .toUtf8()))
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Not loaded: %1: %2")
+                                         .arg(server.url(QString::fromLatin1(path)), message)
+                                         .toUtf8()))
             << path << "\n"
             << err;
     }

@@ -18,9 +18,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>
-#include <gtest/gtest.h>
 
 using namespace pellucor;
 using namespace pellucor::test;
@@ -34,24 +34,33 @@ struct Reference {
 
 // The lists of a crawl that nobody interrupted, one page at a time.
 Reference Uninterrupted(const VariedSite &site, const QTemporaryDir &dir) {
-    const QString urls = dir.filePath("reference-urls.txt");
-    const QString files = dir.filePath("reference-files.txt");
+    const QString urls = dir.filePath(QStringLiteral("reference-urls.txt"));
+    const QString files = dir.filePath(QStringLiteral("reference-files.txt"));
     const CliRun run =
-        RunCli({"crawl", "-q", "--ext", QString(VariedSite::kExtensions), "--connections", "1",
-                "--url-list", urls, "--file-list", files, site.startUrl(), site.bigPage()});
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                QString(VariedSite::kExtensions), QStringLiteral("--connections"),
+                QStringLiteral("1"), QStringLiteral("--url-list"), urls,
+                QStringLiteral("--file-list"), files, site.startUrl(), site.bigPage()});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     return {ReadFile(urls), ReadFile(files)};
 }
 
 QStringList CrawlArguments(const VariedSite &site, const QTemporaryDir &dir,
                            const QString &connections = QStringLiteral("3")) {
-    return {"crawl",         "-q",
-            "--ext",         QString(VariedSite::kExtensions),
-            "--journal",     dir.filePath("crawl.journal"),
-            "--connections", connections,
-            "--url-list",    dir.filePath("urls.txt"),
-            "--file-list",   dir.filePath("files.txt"),
-            site.startUrl(), site.bigPage()};
+    return {QStringLiteral("crawl"),
+            QStringLiteral("-q"),
+            QStringLiteral("--ext"),
+            QString(VariedSite::kExtensions),
+            QStringLiteral("--journal"),
+            dir.filePath(QStringLiteral("crawl.journal")),
+            QStringLiteral("--connections"),
+            connections,
+            QStringLiteral("--url-list"),
+            dir.filePath(QStringLiteral("urls.txt")),
+            QStringLiteral("--file-list"),
+            dir.filePath(QStringLiteral("files.txt")),
+            site.startUrl(),
+            site.bigPage()};
 }
 
 // What the journal holds at this moment, read beside the run that writes it; none while it
@@ -111,7 +120,7 @@ const KillPoint kKillPoints[] = {
     {"while a batch is being written", 0,
      [last = qint64(-1)](const QString &journal, const std::optional<CrawlRecord> &record,
                          const VariedSite &) mutable {
-         const qint64 wal = QFileInfo(journal + "-wal").size();
+         const qint64 wal = QFileInfo(journal + QStringLiteral("-wal")).size();
          const bool growing = record && record->run.cursor > 10 && last >= 0 && wal != last;
          last = wal;
          return growing;
@@ -133,7 +142,7 @@ TEST_P(CliJournalKill, KilledAndRunAgainTheListsAreTheUninterruptedOnes) {
     const Reference reference = Uninterrupted(site, dir);
     ASSERT_GT(reference.urls.size(), 2000);
 
-    const QString journal = dir.filePath("crawl.journal");
+    const QString journal = dir.filePath(QStringLiteral("crawl.journal"));
     bool killed = false;
     {
         ScopedEnvironment interval("PELLUCOR_JOURNAL_INTERVAL_MS",
@@ -156,7 +165,7 @@ TEST_P(CliJournalKill, KilledAndRunAgainTheListsAreTheUninterruptedOnes) {
     }
     const std::optional<CrawlRecord> left = Peek(journal);
 
-    const CliRun again = RunCli(CrawlArguments(site, dir, "4"));
+    const CliRun again = RunCli(CrawlArguments(site, dir, QStringLiteral("4")));
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     if (left) {
         EXPECT_TRUE(again.err.startsWith(
@@ -172,19 +181,20 @@ TEST_P(CliJournalKill, KilledAndRunAgainTheListsAreTheUninterruptedOnes) {
             "Ignored in favour of the journal's own: --ext, --connections, the start URLs.\n"))
             << again.err.toStdString();
     }
-    EXPECT_EQ(ReadFile(dir.filePath("urls.txt")), reference.urls);
-    EXPECT_EQ(ReadFile(dir.filePath("files.txt")), reference.files);
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("urls.txt"))), reference.urls);
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("files.txt"))), reference.files);
     const std::optional<CrawlRecord> finished = Peek(journal);
     ASSERT_TRUE(finished.has_value());
     EXPECT_EQ(finished->run.end, CrawlEnd::Finished);
     // Once the run is over, the journal is one file again (with its lock gone).
-    EXPECT_FALSE(QFileInfo::exists(journal + ".lock"));
+    EXPECT_FALSE(QFileInfo::exists(journal + QStringLiteral(".lock")));
 }
 
 INSTANTIATE_TEST_SUITE_P(FivePoints, CliJournalKill, testing::ValuesIn(kKillPoints),
-                         [](const testing::TestParamInfo<KillPoint> &info) {
-                             QString name = QString::fromLatin1(info.param.name);
-                             name.replace(QRegularExpression("[^A-Za-z]+"), "_");
+                         [](const testing::TestParamInfo<KillPoint> &point) {
+                             QString name = QString::fromLatin1(point.param.name);
+                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z]+")),
+                                          QStringLiteral("_"));
                              return name.toStdString();
                          });
 
@@ -194,7 +204,7 @@ TEST(CliJournal, AStoppedCrawlGoesOnWithItsOwnOptions) {
     VariedSite site(40);
     QTemporaryDir dir;
     const Reference reference = Uninterrupted(site, dir);
-    const QString journal = dir.filePath("crawl.journal");
+    const QString journal = dir.filePath(QStringLiteral("crawl.journal"));
     const CliRun stopped = RunCli(CrawlArguments(site, dir), {}, [&](qint64 pid, auto &&) {
         QElapsedTimer waited;
         waited.start();
@@ -211,13 +221,16 @@ TEST(CliJournal, AStoppedCrawlGoesOnWithItsOwnOptions) {
     const std::optional<CrawlRecord> kept = Peek(journal);
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->run.end, CrawlEnd::Stopped);
-    EXPECT_EQ(ReadFile(dir.filePath("urls.txt")).count("\r\n"), kept->urls.size());
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("urls.txt"))).count("\r\n"), kept->urls.size());
 
     // Other extensions, another scope, one page only and another start: all ignored.
-    const CliRun again =
-        RunCli({"crawl", "-q", "--journal", journal, "--ext", "exe", "--scope", "all",
-                "--no-recursive", "--file-limit", "3", "--url-list", dir.filePath("urls.txt"),
-                "--file-list", dir.filePath("files.txt"), "http://elsewhere.test/"});
+    const CliRun again = RunCli(
+        {QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--journal"), journal,
+         QStringLiteral("--ext"), QStringLiteral("exe"), QStringLiteral("--scope"),
+         QStringLiteral("all"), QStringLiteral("--no-recursive"), QStringLiteral("--file-limit"),
+         QStringLiteral("3"), QStringLiteral("--url-list"),
+         dir.filePath(QStringLiteral("urls.txt")), QStringLiteral("--file-list"),
+         dir.filePath(QStringLiteral("files.txt")), QStringLiteral("http://elsewhere.test/")});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_EQ(again.err,
               QStringLiteral("Continuing the stopped crawl of %1 from \"%2\" (%3 URLs, %4 files).\n"
@@ -227,11 +240,12 @@ TEST(CliJournal, AStoppedCrawlGoesOnWithItsOwnOptions) {
                   .arg(kept->urls.size())
                   .arg(kept->files.size())
                   .toUtf8());
-    EXPECT_EQ(ReadFile(dir.filePath("urls.txt")), reference.urls);
-    EXPECT_EQ(ReadFile(dir.filePath("files.txt")), reference.files);
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("urls.txt"))), reference.urls);
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("files.txt"))), reference.files);
 
     // Finished: the journal gives way to a new crawl, which needs its start URLs.
-    const CliRun bare = RunCli({"crawl", "-q", "--journal", journal});
+    const CliRun bare = RunCli(
+        {QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--journal"), journal});
     EXPECT_EQ(bare.exitCode, 2);
     EXPECT_TRUE(bare.err.startsWith(
         QStringLiteral(
@@ -239,8 +253,10 @@ TEST(CliJournal, AStoppedCrawlGoesOnWithItsOwnOptions) {
             .arg(journal)
             .toUtf8()))
         << bare.err.toStdString();
-    const CliRun fresh = RunCli(
-        {"crawl", "-q", "--no-recursive", "--ext", "pdf", "--journal", journal, site.startUrl()});
+    const CliRun fresh =
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--no-recursive"),
+                QStringLiteral("--ext"), QStringLiteral("pdf"), QStringLiteral("--journal"),
+                journal, site.startUrl()});
     EXPECT_EQ(fresh.exitCode, 0) << fresh.err.toStdString();
     EXPECT_EQ(fresh.err, QStringLiteral("The journal \"%1\" holds a crawl that has ended; a new "
                                         "crawl replaces it.\n")
@@ -260,7 +276,7 @@ TEST(CliJournal, AContinuedCrawlSendsTheRequestOptionsItIsGiven) {
     QByteArray start;
     for (int i = 0; i < kPages; ++i)
         start += "<a href=\"/p" + QByteArray::number(i) + "\">p</a>\n";
-    server.page("/", QString::fromLatin1(start));
+    server.page(QStringLiteral("/"), QString::fromLatin1(start));
     for (int i = 0; i < kPages; ++i) {
         const std::string file = "<a href=\"/f" + std::to_string(i) + ".pdf\">f</a>";
         server.route(QStringLiteral("/p%1").arg(i),
@@ -278,36 +294,40 @@ TEST(CliJournal, AContinuedCrawlSendsTheRequestOptionsItIsGiven) {
                      });
     }
     QTemporaryDir dir;
-    const QString journal = dir.filePath("crawl.journal");
-    const QString files = dir.filePath("files.txt");
+    const QString journal = dir.filePath(QStringLiteral("crawl.journal"));
+    const QString files = dir.filePath(QStringLiteral("files.txt"));
     // Slowly, so the stop comes with most pages still to visit.
-    const CliRun stopped =
-        RunCli({"crawl", "-q", "--ext", "pdf", "--journal", journal, "--delay", "300",
-                "--connections", "1", "--file-list", files, server.url("/")},
-               {}, [&](qint64 pid, auto &&) {
-                   QElapsedTimer waited;
-                   waited.start();
-                   while (waited.elapsed() < 60000) {
-                       const std::optional<CrawlRecord> record = Peek(journal);
-                       if (record && record->run.cursor >= 2) {
-                           ::kill(pid_t(pid), SIGINT);
-                           return;
-                       }
-                       QThread::msleep(5);
-                   }
-               });
+    const CliRun stopped = RunCli(
+        {QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+         QStringLiteral("pdf"), QStringLiteral("--journal"), journal, QStringLiteral("--delay"),
+         QStringLiteral("300"), QStringLiteral("--connections"), QStringLiteral("1"),
+         QStringLiteral("--file-list"), files, server.url(QStringLiteral("/"))},
+        {}, [&](qint64 pid, auto &&) {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 60000) {
+                const std::optional<CrawlRecord> record = Peek(journal);
+                if (record && record->run.cursor >= 2) {
+                    ::kill(pid_t(pid), SIGINT);
+                    return;
+                }
+                QThread::msleep(5);
+            }
+        });
     ASSERT_EQ(stopped.exitCode, 130) << stopped.err.toStdString();
     const std::optional<CrawlRecord> kept = Peek(journal);
     ASSERT_TRUE(kept.has_value());
     ASSERT_LT(kept->run.cursor, kPages - 5);
 
     continuing = true;
-    const CliRun again = RunCli(
-        {"crawl", "-q", "--journal", journal, "--header", "X-Key: 1", "--file-list", files});
+    const CliRun again = RunCli({QStringLiteral("crawl"), QStringLiteral("-q"),
+                                 QStringLiteral("--journal"), journal, QStringLiteral("--header"),
+                                 QStringLiteral("X-Key: 1"), QStringLiteral("--file-list"), files});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     std::lock_guard lock(mutex);
     EXPECT_GE(sent.size(), 5);
-    EXPECT_EQ(sent.count(QStringLiteral("1")), sent.size()) << sent.join(',').toStdString();
+    EXPECT_EQ(sent.count(QStringLiteral("1")), sent.size())
+        << sent.join(QLatin1Char(',')).toStdString();
     // The pages it visited gave their files.
     EXPECT_GE(ReadFile(files).count(".pdf"), qsizetype(sent.size()));
 }
@@ -317,18 +337,19 @@ TEST(CliJournal, AContinuedCrawlSendsTheRequestOptionsItIsGiven) {
 TEST(CliJournal, AFileThatCannotServeIsRefusedUntouched) {
     VariedSite site(0);
     QTemporaryDir dir;
-    const QString path = dir.filePath("journal");
+    const QString path = dir.filePath(QStringLiteral("journal"));
     // A journal of a later version: made from a real one.
     QByteArray newer;
     {
-        const QString made = dir.filePath("made.journal");
-        RunCli({"crawl", "-q", "--no-recursive", "--journal", made, site.startUrl()});
+        const QString made = dir.filePath(QStringLiteral("made.journal"));
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--no-recursive"),
+                QStringLiteral("--journal"), made, site.startUrl()});
         SqliteDatabase(made, SqliteDatabase::Mode::ReadWrite).exec("PRAGMA user_version=2");
         newer = ReadFile(made);
     }
     QByteArray otherProgram;
     {
-        const QString other = dir.filePath("other.db");
+        const QString other = dir.filePath(QStringLiteral("other.db"));
         SqliteDatabase(other, SqliteDatabase::Mode::Create).exec("CREATE TABLE t(x)");
         otherProgram = ReadFile(other);
     }
@@ -338,35 +359,45 @@ TEST(CliJournal, AFileThatCannotServeIsRefusedUntouched) {
         QString message;
     };
     const Case cases[] = {
-        {"notes", "http://site.test/\n", "\"%1\" is not a crawl saved by Pellucor."},
-        {"another program's database", otherProgram, "\"%1\" is not a crawl saved by Pellucor."},
+        {"notes", "http://site.test/\n",
+         QStringLiteral("\"%1\" is not a crawl saved by Pellucor.")},
+        {"another program's database", otherProgram,
+         QStringLiteral("\"%1\" is not a crawl saved by Pellucor.")},
         {"a later version", newer,
-         "The crawl in \"%1\" was saved by a newer version of Pellucor (journal format 2); this "
-         "version reads format 1."},
-        {"cut short", newer.left(newer.size() / 2), "The crawl in \"%1\" is damaged"},
+         QStringLiteral("The crawl in \"%1\" was saved by a newer version of Pellucor (journal "
+                        "format 2); this "
+                        "version reads format 1.")},
+        {"cut short", newer.left(newer.size() / 2),
+         QStringLiteral("The crawl in \"%1\" is damaged")},
     };
     const int before = int(site.server.requests().size());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(path, c.bytes);
-        const CliRun run = RunCli({"crawl", "--journal", path, site.startUrl()});
+        const CliRun run =
+            RunCli({QStringLiteral("crawl"), QStringLiteral("--journal"), path, site.startUrl()});
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.startsWith(c.message.arg(path).toUtf8())) << run.err.toStdString();
         EXPECT_EQ(ReadFile(path), c.bytes);
-        EXPECT_EQ(Entries(dir.path()), QStringList({"journal", "made.journal", "other.db"}));
+        EXPECT_EQ(Entries(dir.path()),
+                  QStringList({QStringLiteral("journal"), QStringLiteral("made.journal"),
+                               QStringLiteral("other.db")}));
         QFile::remove(path);
     }
     // A folder, and a link (never written through).
     QDir().mkpath(path);
-    EXPECT_EQ(RunCli({"crawl", "--journal", path, site.startUrl()}).exitCode, 2);
+    EXPECT_EQ(RunCli({QStringLiteral("crawl"), QStringLiteral("--journal"), path, site.startUrl()})
+                  .exitCode,
+              2);
     QDir(path).removeRecursively();
-    ASSERT_TRUE(QFile::link(dir.filePath("made.journal"), path));
-    const CliRun linked = RunCli({"crawl", "--journal", path, site.startUrl()});
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("made.journal")), path));
+    const CliRun linked =
+        RunCli({QStringLiteral("crawl"), QStringLiteral("--journal"), path, site.startUrl()});
     EXPECT_EQ(linked.exitCode, 2);
     EXPECT_TRUE(linked.err.startsWith(
         QStringLiteral("The crawl journal \"%1\" cannot be used").arg(path).toUtf8()))
         << linked.err.toStdString();
-    EXPECT_EQ(ReadFile(dir.filePath("made.journal")), newer);
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("made.journal"))), newer);
     EXPECT_EQ(int(site.server.requests().size()), before); // nothing was fetched
 }
 
@@ -374,14 +405,15 @@ TEST(CliJournal, AFileThatCannotServeIsRefusedUntouched) {
 TEST(CliJournal, ASecondRunOnTheSameJournalIsRefused) {
     VariedSite site(100);
     QTemporaryDir dir;
-    const QString journal = dir.filePath("crawl.journal");
+    const QString journal = dir.filePath(QStringLiteral("crawl.journal"));
     CliRun second;
     const CliRun first = RunCli(CrawlArguments(site, dir), {}, [&](qint64 pid, auto &&) {
         QElapsedTimer waited;
         waited.start();
-        while (!QFileInfo::exists(journal + ".lock") && waited.elapsed() < 20000)
+        while (!QFileInfo::exists(journal + QStringLiteral(".lock")) && waited.elapsed() < 20000)
             QThread::msleep(5);
-        second = RunCli({"crawl", "--journal", journal, site.startUrl()});
+        second = RunCli(
+            {QStringLiteral("crawl"), QStringLiteral("--journal"), journal, site.startUrl()});
         ::kill(pid_t(pid), SIGINT);
     });
     EXPECT_EQ(first.exitCode, 130);
@@ -397,7 +429,9 @@ TEST(CliJournal, ASecondRunOnTheSameJournalIsRefused) {
 // alone.
 TEST(CliJournal, AFullDiskEndsTheJournalNotTheCrawl) {
     QProcess probe;
-    probe.start("unshare", {"-m", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs /mnt"});
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=64k tmpfs /mnt")});
     if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
         probe.exitCode() != 0)
         GTEST_SKIP() << "cannot mount a file system in a private mount namespace here";
@@ -406,40 +440,44 @@ TEST(CliJournal, AFullDiskEndsTheJournalNotTheCrawl) {
     const Reference reference = Uninterrupted(site, dir);
     // Every step written, so the journal outgrows the disk part-way.
     ScopedEnvironment interval("PELLUCOR_JOURNAL_INTERVAL_MS", "0");
-    const QString disk = dir.filePath("disk");
+    const QString disk = dir.filePath(QStringLiteral("disk"));
     QDir().mkpath(disk);
     QProcess run;
     QStringList arguments = CrawlArguments(site, dir);
-    arguments[arguments.indexOf("--journal") + 1] = disk + "/crawl.journal";
-    run.setProgram("unshare");
-    run.setArguments(QStringList{"-m", "sh", "-c",
-                                 "mount -t tmpfs -o size=160k tmpfs \"$1\" || exit 99; shift; "
-                                 "exec \"$@\"",
-                                 "sh", disk, PELLUCOR_CLI_PATH} +
-                     arguments);
+    arguments[arguments.indexOf(QStringLiteral("--journal")) + 1] =
+        disk + QStringLiteral("/crawl.journal");
+    run.setProgram(QStringLiteral("unshare"));
+    run.setArguments(
+        QStringList{QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("mount -t tmpfs -o size=160k tmpfs \"$1\" || exit 99; shift; "
+                                   "exec \"$@\""),
+                    QStringLiteral("sh"), disk, QStringLiteral(PELLUCOR_CLI_PATH)} +
+        arguments);
     run.start();
     ASSERT_TRUE(run.waitForFinished(110000));
     const QString err = QString::fromUtf8(run.readAllStandardError());
     EXPECT_EQ(run.exitCode(), 1) << err.toStdString();
     EXPECT_EQ(err, QStringLiteral("The disk is full: the crawl journal \"%1\" cannot grow. The "
                                   "crawl goes on without its journal.\n")
-                       .arg(disk + "/crawl.journal"));
-    EXPECT_EQ(ReadFile(dir.filePath("urls.txt")), reference.urls);
-    EXPECT_EQ(ReadFile(dir.filePath("files.txt")), reference.files);
+                       .arg(disk + QStringLiteral("/crawl.journal")));
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("urls.txt"))), reference.urls);
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("files.txt"))), reference.files);
     EXPECT_TRUE(Entries(disk).isEmpty()); // the mount never reached this namespace
 
     // A read-only disk: said before anything is fetched.
     const qsizetype requests = site.server.requests().size();
-    run.setArguments(QStringList{"-m", "sh", "-c",
-                                 "mount -t tmpfs -o ro tmpfs \"$1\" || exit 99; shift; exec \"$@\"",
-                                 "sh", disk, PELLUCOR_CLI_PATH} +
-                     arguments);
+    run.setArguments(
+        QStringList{
+            QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("mount -t tmpfs -o ro tmpfs \"$1\" || exit 99; shift; exec \"$@\""),
+            QStringLiteral("sh"), disk, QStringLiteral(PELLUCOR_CLI_PATH)} +
+        arguments);
     run.start();
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitCode(), 2);
     EXPECT_TRUE(run.readAllStandardError().startsWith(
         QStringLiteral("The crawl journal \"%1\" cannot be used")
-            .arg(disk + "/crawl.journal")
+            .arg(disk + QStringLiteral("/crawl.journal"))
             .toUtf8()));
     EXPECT_EQ(site.server.requests().size(), requests);
 }

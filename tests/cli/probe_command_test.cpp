@@ -3,17 +3,17 @@
 #include "support/qt_printers.h"
 #include "support/test_server.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
-
-#include <atomic>
 
 using namespace pellucor::test;
 using pellucor::EncodeListFile;
 
 TEST(CliProbe, SizesAndTypesOfAListInItsOrderWithTheTotal) {
     TestServer server;
-    server.bytes(QStringLiteral("/a.pdf"), QByteArray(1234, 'a'), QStringLiteral("application/pdf"));
+    server.bytes(QStringLiteral("/a.pdf"), QByteArray(1234, 'a'),
+                 QStringLiteral("application/pdf"));
     std::atomic<int> refusedHeads{0};
     server.route(QStringLiteral("/nohead.zip"),
                  [&refusedHeads](const httplib::Request &request, httplib::Response &response) {
@@ -24,23 +24,23 @@ TEST(CliProbe, SizesAndTypesOfAListInItsOrderWithTheTotal) {
                      }
                      response.set_content(std::string(5000, 'z'), "application/zip");
                  });
-    server.route(QStringLiteral("/chunked.bin"),
-                 [](const httplib::Request &, httplib::Response &response) {
-                     response.set_chunked_content_provider(
-                         "application/octet-stream; charset=binary",
-                         [](size_t, httplib::DataSink &sink) {
-                             sink.write("0123456789", 10);
-                             sink.done();
-                             return true;
-                         });
-                 });
+    server.route(
+        QStringLiteral("/chunked.bin"), [](const httplib::Request &, httplib::Response &response) {
+            response.set_chunked_content_provider("application/octet-stream; charset=binary",
+                                                  [](size_t, httplib::DataSink &sink) {
+                                                      sink.write("0123456789", 10);
+                                                      sink.done();
+                                                      return true;
+                                                  });
+        });
     const QString a = server.url(QStringLiteral("/a.pdf"));
     const QString nohead = server.url(QStringLiteral("/nohead.zip"));
     const QString chunked = server.url(QStringLiteral("/chunked.bin"));
     const QString gone = server.url(QStringLiteral("/gone.pdf"));
 
     for (const char *connections : {"1", "3"}) {
-        const CliRun run = RunCli({"probe", "--connections", connections, "-"},
+        const CliRun run = RunCli({QStringLiteral("probe"), QStringLiteral("--connections"),
+                                   QString::fromLatin1(connections), QStringLiteral("-")},
                                   EncodeListFile({a, nohead, chunked, gone, a}));
         EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
         EXPECT_EQ(run.out,

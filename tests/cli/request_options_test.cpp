@@ -46,7 +46,8 @@ struct SignInSite {
     }
 
     SignInSite() {
-        server.route("/", [](const httplib::Request &request, httplib::Response &response) {
+        server.route(QStringLiteral("/"), [](const httplib::Request &request,
+                                             httplib::Response &response) {
             if (!signedIn(request)) {
                 response.status = 403;
                 return;
@@ -55,7 +56,7 @@ struct SignInSite {
             response.set_content("<a href=\"/inner.html\">in</a> <a href=\"/files/a.pdf\">a</a>",
                                  "text/html");
         });
-        server.route("/inner.html",
+        server.route(QStringLiteral("/inner.html"),
                      [](const httplib::Request &request, httplib::Response &response) {
                          if (!signedIn(request) ||
                              !Header(request, "Cookie").contains(QStringLiteral("stage=two"))) {
@@ -65,7 +66,7 @@ struct SignInSite {
                          response.set_content("<a href=\"/files/b.pdf\">b</a>", "text/html");
                      });
         for (const char *path : {"/files/a.pdf", "/files/b.pdf"}) {
-            server.route(path,
+            server.route(QString::fromLatin1(path),
                          [this](const httplib::Request &request, httplib::Response &response) {
                              if (!signedIn(request)) {
                                  response.status = 403;
@@ -83,24 +84,27 @@ struct SignInSite {
 TEST(CliRequests, CookiesFileOpensASiteBehindASignIn) {
     SignInSite site;
     QTemporaryDir dir;
-    const QString cookies = dir.filePath("cookies.txt");
+    const QString cookies = dir.filePath(QStringLiteral("cookies.txt"));
     const QByteArray cookieText = "# Netscape HTTP Cookie File\n"
                                   "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tok\n";
     WriteFile(cookies, cookieText);
-    const QString start = site.server.url("/");
+    const QString start = site.server.url(QStringLiteral("/"));
 
-    const CliRun without = RunCli({"crawl", "-q", "--ext", "pdf", start});
+    const CliRun without = RunCli({QStringLiteral("crawl"), QStringLiteral("-q"),
+                                   QStringLiteral("--ext"), QStringLiteral("pdf"), start});
     EXPECT_EQ(without.exitCode, 4) << without.err.toStdString();
     EXPECT_TRUE(without.out.isEmpty());
 
-    const QString jar = dir.filePath("jar.txt");
+    const QString jar = dir.filePath(QStringLiteral("jar.txt"));
     const CliRun with =
-        RunCli({"crawl", "-q", "--ext", "pdf", "--cookies", cookies, "--cookie-jar", jar, start});
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                QStringLiteral("pdf"), QStringLiteral("--cookies"), cookies,
+                QStringLiteral("--cookie-jar"), jar, start});
     EXPECT_EQ(with.exitCode, 0) << with.err.toStdString();
     // The inner page opened only with the cookie the start page set during the run.
-    EXPECT_EQ(
-        with.out,
-        (site.server.url("/files/a.pdf") + "\n" + site.server.url("/files/b.pdf") + "\n").toUtf8());
+    EXPECT_EQ(with.out, (site.server.url(QStringLiteral("/files/a.pdf")) + QStringLiteral("\n") +
+                         site.server.url(QStringLiteral("/files/b.pdf")) + QStringLiteral("\n"))
+                            .toUtf8());
     // The run's cookies went to the jar; the cookies file stays as it was.
     EXPECT_EQ(ReadFile(cookies), cookieText);
     const QByteArray written = ReadFile(jar);
@@ -111,28 +115,36 @@ TEST(CliRequests, CookiesFileOpensASiteBehindASignIn) {
     EXPECT_EQ(jarStat.st_mode & 0777, 0600u); // sign-ins are the user's alone
 
     // The download, the probe and the grabber send them too.
-    const QString list = dir.filePath("files.txt");
-    WriteFile(list, EncodeListFile({site.server.url("/files/a.pdf")}));
-    const QString target = dir.filePath("out");
-    const CliRun download = RunCli({"download", "-q", "--cookies", cookies, "--to", target, list});
+    const QString list = dir.filePath(QStringLiteral("files.txt"));
+    WriteFile(list, EncodeListFile({site.server.url(QStringLiteral("/files/a.pdf"))}));
+    const QString target = dir.filePath(QStringLiteral("out"));
+    const CliRun download =
+        RunCli({QStringLiteral("download"), QStringLiteral("-q"), QStringLiteral("--cookies"),
+                cookies, QStringLiteral("--to"), target, list});
     EXPECT_EQ(download.exitCode, 0) << download.err.toStdString();
-    EXPECT_EQ(ReadFile(QDir(target).filePath("a.pdf")), site.file);
-    const CliRun refused = RunCli({"download", "-q", "--to", dir.filePath("none"), list});
+    EXPECT_EQ(ReadFile(QDir(target).filePath(QStringLiteral("a.pdf"))), site.file);
+    const CliRun refused =
+        RunCli({QStringLiteral("download"), QStringLiteral("-q"), QStringLiteral("--to"),
+                dir.filePath(QStringLiteral("none")), list});
     EXPECT_EQ(refused.exitCode, 3) << refused.err.toStdString();
 
-    const CliRun probe = RunCli({"probe", "--cookies", cookies, list});
+    const CliRun probe =
+        RunCli({QStringLiteral("probe"), QStringLiteral("--cookies"), cookies, list});
     EXPECT_EQ(probe.exitCode, 0) << probe.err.toStdString();
     EXPECT_TRUE(probe.out.startsWith("3000\t")) << probe.out.toStdString();
 
-    const CliRun grab = RunCli({"grab", "--cookies", cookies, "--contains", "pdf", start});
+    const CliRun grab = RunCli({QStringLiteral("grab"), QStringLiteral("--cookies"), cookies,
+                                QStringLiteral("--contains"), QStringLiteral("pdf"), start});
     EXPECT_EQ(grab.exitCode, 0) << grab.err.toStdString();
-    EXPECT_EQ(grab.out, (site.server.url("/files/a.pdf") + "\n").toUtf8());
+    EXPECT_EQ(grab.out,
+              (site.server.url(QStringLiteral("/files/a.pdf")) + QStringLiteral("\n")).toUtf8());
 }
 
 TEST(CliRequests, AnUnreadableCookiesFileIsABadCommandLine) {
     QTemporaryDir dir;
-    for (const QString &path : {dir.filePath("missing.txt"), dir.path()}) {
-        const CliRun run = RunCli({"crawl", "--cookies", path, "http://127.0.0.1:9/"});
+    for (const QString &path : {dir.filePath(QStringLiteral("missing.txt")), dir.path()}) {
+        const CliRun run = RunCli({QStringLiteral("crawl"), QStringLiteral("--cookies"), path,
+                                   QStringLiteral("http://127.0.0.1:9/")});
         EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains("Cannot read the cookies file")) << run.err.toStdString();
     }
@@ -182,13 +194,13 @@ public:
         if (m_program.isEmpty())
             return;
         m_port = FreePort();
-        m_log = m_dir.filePath("tinyproxy.log");
-        const QString config = m_dir.filePath("tinyproxy.conf");
+        m_log = m_dir.filePath(QStringLiteral("tinyproxy.log"));
+        const QString config = m_dir.filePath(QStringLiteral("tinyproxy.conf"));
         WriteFile(config, QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
                                          "Allow 127.0.0.1\nLogFile \"%2\"\nLogLevel Info\n"
                                          "PidFile \"%3\"\n")
                               .arg(m_port)
-                              .arg(m_log, m_dir.filePath("tinyproxy.pid"))
+                              .arg(m_log, m_dir.filePath(QStringLiteral("tinyproxy.pid")))
                               .toUtf8());
         m_process.start(m_program, {QStringLiteral("-d"), QStringLiteral("-c"), config});
         if (!m_process.waitForStarted(10000))
@@ -235,45 +247,55 @@ TEST(CliRequests, ProxyCarriesHttpAndHttpsAndNoneIgnoresTheEnvironment) {
         GTEST_SKIP() << "tinyproxy is not installed (scripts/setup.sh installs it)";
     ASSERT_TRUE(proxy.ready()) << "tinyproxy did not start";
     TestServer plain;
-    plain.page("/", "<a href=\"/f.pdf\">f</a>");
+    plain.page(QStringLiteral("/"), QStringLiteral("<a href=\"/f.pdf\">f</a>"));
     TestServer secure(TestServer::Scheme::Https);
-    secure.page("/", "<a href=\"/g.pdf\">g</a>");
+    secure.page(QStringLiteral("/"), QStringLiteral("<a href=\"/g.pdf\">g</a>"));
     const QString ca = TestCertificates::get().caFile;
     const ScopedEnv noProxy("no_proxy", QByteArray());
     const ScopedEnv noProxyUpper("NO_PROXY", QByteArray());
 
     const CliRun http =
-        RunCli({"crawl", "-q", "--ext", "pdf", "--proxy", proxy.url(), plain.url("/")});
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                QStringLiteral("pdf"), QStringLiteral("--proxy"), proxy.url(),
+                plain.url(QStringLiteral("/"))});
     EXPECT_EQ(http.exitCode, 0) << http.err.toStdString();
-    EXPECT_EQ(http.out, (plain.url("/f.pdf") + "\n").toUtf8());
+    EXPECT_EQ(http.out, (plain.url(QStringLiteral("/f.pdf")) + QStringLiteral("\n")).toUtf8());
 
-    const CliRun https = RunCli(
-        {"crawl", "-q", "--ext", "pdf", "--ca-file", ca, "--proxy", proxy.url(), secure.url("/")});
+    const CliRun https =
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                QStringLiteral("pdf"), QStringLiteral("--ca-file"), ca, QStringLiteral("--proxy"),
+                proxy.url(), secure.url(QStringLiteral("/"))});
     EXPECT_EQ(https.exitCode, 0) << https.err.toStdString();
-    EXPECT_EQ(https.out, (secure.url("/g.pdf") + "\n").toUtf8());
+    EXPECT_EQ(https.out, (secure.url(QStringLiteral("/g.pdf")) + QStringLiteral("\n")).toUtf8());
     const QByteArray log = proxy.log();
     EXPECT_TRUE(log.contains(QStringLiteral("CONNECT 127.0.0.1:%1").arg(secure.port()).toUtf8()))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("GET %1").arg(plain.url("/")).toUtf8()))
+    EXPECT_TRUE(log.contains(QStringLiteral("GET %1").arg(plain.url(QStringLiteral("/"))).toUtf8()))
         << log.toStdString();
 
     // The environment's proxy is used as it always was, unless the option says "none".
     const ScopedEnv environment("http_proxy", DeadProxy().toUtf8());
-    const CliRun viaEnvironment = RunCli({"crawl", "-q", "--ext", "pdf", plain.url("/")});
+    const CliRun viaEnvironment =
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                QStringLiteral("pdf"), plain.url(QStringLiteral("/"))});
     EXPECT_EQ(viaEnvironment.exitCode, 4) << viaEnvironment.err.toStdString();
-    const CliRun none = RunCli({"crawl", "-q", "--ext", "pdf", "--proxy", "none", plain.url("/")});
+    const CliRun none =
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                QStringLiteral("pdf"), QStringLiteral("--proxy"), QStringLiteral("none"),
+                plain.url(QStringLiteral("/"))});
     EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
-    EXPECT_EQ(none.out, (plain.url("/f.pdf") + "\n").toUtf8());
+    EXPECT_EQ(none.out, (plain.url(QStringLiteral("/f.pdf")) + QStringLiteral("\n")).toUtf8());
 }
 
 TEST(CliRequests, HeadersGoWithEveryRequestAndTheRefererNamesEachFilesPage) {
     TestServer server;
-    server.page("/", "<a href=\"/list.html\">list</a>");
-    server.page("/list.html", "<a href=\"/files/a.pdf\">a</a>");
+    server.page(QStringLiteral("/"), QStringLiteral("<a href=\"/list.html\">list</a>"));
+    server.page(QStringLiteral("/list.html"), QStringLiteral("<a href=\"/files/a.pdf\">a</a>"));
     // A file that only a visitor coming from its page may have.
     QList<QString> seen;
     std::mutex mutex;
-    server.route("/files/a.pdf", [&](const httplib::Request &request, httplib::Response &response) {
+    server.route(QStringLiteral("/files/a.pdf"), [&](const httplib::Request &request,
+                                                     httplib::Response &response) {
         {
             std::lock_guard lock(mutex);
             seen.append(Header(request, "X-Team") + QLatin1Char('|') + Header(request, "Referer"));
@@ -285,24 +307,31 @@ TEST(CliRequests, HeadersGoWithEveryRequestAndTheRefererNamesEachFilesPage) {
         response.set_content(std::string(2000, 'a'), "application/octet-stream");
     });
     QTemporaryDir dir;
-    const QString target = dir.filePath("out");
+    const QString target = dir.filePath(QStringLiteral("out"));
 
     const CliRun plain =
-        RunCli({"crawl", "-q", "--ext", "pdf", "--download", target, server.url("/")});
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                QStringLiteral("pdf"), QStringLiteral("--download"), target,
+                server.url(QStringLiteral("/"))});
     EXPECT_EQ(plain.exitCode, 3) << plain.err.toStdString();
     const CliRun referred =
-        RunCli({"crawl", "-q", "--ext", "pdf", "--header", "X-Team: blue", "--header",
-                "Accept-Language: en", "--send-referer", "--download", target, server.url("/")});
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                QStringLiteral("pdf"), QStringLiteral("--header"), QStringLiteral("X-Team: blue"),
+                QStringLiteral("--header"), QStringLiteral("Accept-Language: en"),
+                QStringLiteral("--send-referer"), QStringLiteral("--download"), target,
+                server.url(QStringLiteral("/"))});
     EXPECT_EQ(referred.exitCode, 0) << referred.err.toStdString();
-    EXPECT_TRUE(QFile::exists(QDir(target).filePath("a.pdf")));
-    EXPECT_EQ(seen, (QList<QString>{QStringLiteral("|"),
-                                    QStringLiteral("blue|") + server.url("/list.html")}));
+    EXPECT_TRUE(QFile::exists(QDir(target).filePath(QStringLiteral("a.pdf"))));
+    EXPECT_EQ(seen,
+              (QList<QString>{QStringLiteral("|"),
+                              QStringLiteral("blue|") + server.url(QStringLiteral("/list.html"))}));
 
     const struct {
         const char *line;
     } bad[] = {{"NoColon"}, {": empty name"}, {"Bad Name: x"}, {"X-Bell: \a"}};
     for (const auto &c : bad) {
-        const CliRun run = RunCli({"crawl", "--header", c.line, server.url("/")});
+        const CliRun run = RunCli({QStringLiteral("crawl"), QStringLiteral("--header"),
+                                   QString::fromUtf8(c.line), server.url(QStringLiteral("/"))});
         EXPECT_EQ(run.exitCode, 2) << c.line;
         EXPECT_TRUE(run.err.contains("Not a header line")) << run.err.toStdString();
     }
@@ -312,19 +341,20 @@ namespace {
 
 // A page behind HTTP Basic for alice:s3cret that lists one file.
 void SignInPage(TestServer &server, std::mutex &mutex, QStringList &authorizations) {
-    server.route("/", [&](const httplib::Request &request, httplib::Response &response) {
-        const QString authorization = Header(request, "Authorization");
-        {
-            std::lock_guard lock(mutex);
-            authorizations.append(authorization);
-        }
-        if (authorization != QLatin1String("Basic YWxpY2U6czNjcmV0")) { // alice:s3cret
-            response.status = 401;
-            response.set_header("WWW-Authenticate", "Basic realm=\"members\"");
-            return;
-        }
-        response.set_content("<a href=\"/files/a.pdf\">a</a>", "text/html");
-    });
+    server.route(QStringLiteral("/"),
+                 [&](const httplib::Request &request, httplib::Response &response) {
+                     const QString authorization = Header(request, "Authorization");
+                     {
+                         std::lock_guard lock(mutex);
+                         authorizations.append(authorization);
+                     }
+                     if (authorization != QLatin1String("Basic YWxpY2U6czNjcmV0")) { // alice:s3cret
+                         response.status = 401;
+                         response.set_header("WWW-Authenticate", "Basic realm=\"members\"");
+                         return;
+                     }
+                     response.set_content("<a href=\"/files/a.pdf\">a</a>", "text/html");
+                 });
 }
 
 // Runs pellucor-cli on a terminal of its own, answering its first prompt with answer; gives
@@ -378,13 +408,15 @@ TEST(CliRequests, UserAsksForThePasswordOnTheTerminalAndNetrcSignsInAlike) {
     std::mutex mutex;
     QStringList authorizations;
     SignInPage(server, mutex, authorizations);
-    const QString start = server.url("/");
+    const QString start = server.url(QStringLiteral("/"));
 
-    const auto [output, status] =
-        RunOnTerminal({"crawl", "-q", "--ext", "pdf", "--user", "alice", start},
-                      "Password for alice: ", "s3cret\n");
+    const auto [output, status] = RunOnTerminal(
+        {QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+         QStringLiteral("pdf"), QStringLiteral("--user"), QStringLiteral("alice"), start},
+        "Password for alice: ", "s3cret\n");
     EXPECT_EQ(status, 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(server.url("/files/a.pdf").toUtf8())) << output.toStdString();
+    EXPECT_TRUE(output.contains(server.url(QStringLiteral("/files/a.pdf")).toUtf8()))
+        << output.toStdString();
     EXPECT_FALSE(output.contains("s3cret")) << "the password was echoed";
     {
         std::lock_guard lock(mutex);
@@ -392,17 +424,22 @@ TEST(CliRequests, UserAsksForThePasswordOnTheTerminalAndNetrcSignsInAlike) {
     }
 
     // The password has no place on the command line.
-    const CliRun colon = RunCli({"crawl", "--user", "alice:s3cret", start});
+    const CliRun colon = RunCli(
+        {QStringLiteral("crawl"), QStringLiteral("--user"), QStringLiteral("alice:s3cret"), start});
     EXPECT_EQ(colon.exitCode, 2);
 
-    const QString netrc = QDir(qEnvironmentVariable("HOME")).filePath(".netrc");
+    const QString netrc = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral(".netrc"));
     WriteFile(netrc, "machine 127.0.0.1 login alice password s3cret\n");
-    const CliRun without = RunCli({"crawl", "-q", "--ext", "pdf", start});
-    const CliRun with = RunCli({"crawl", "-q", "--ext", "pdf", "--netrc", start});
+    const CliRun without = RunCli({QStringLiteral("crawl"), QStringLiteral("-q"),
+                                   QStringLiteral("--ext"), QStringLiteral("pdf"), start});
+    const CliRun with =
+        RunCli({QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                QStringLiteral("pdf"), QStringLiteral("--netrc"), start});
     QFile::remove(netrc);
     EXPECT_EQ(without.exitCode, 4) << without.err.toStdString();
     EXPECT_EQ(with.exitCode, 0) << with.err.toStdString();
-    EXPECT_EQ(with.out, (server.url("/files/a.pdf") + "\n").toUtf8());
+    EXPECT_EQ(with.out,
+              (server.url(QStringLiteral("/files/a.pdf")) + QStringLiteral("\n")).toUtf8());
 }
 
 TEST(CliRequests, DelayPacesEachHostAndKeepsTheListsOfEveryConnectionCount) {
@@ -421,36 +458,42 @@ TEST(CliRequests, DelayPacesEachHostAndKeepsTheListsOfEveryConnectionCount) {
                          response.set_content(next, "text/html");
                      });
     }
-    const QString start = server.url("/p0.html");
-    const CliRun unpaced = RunCli({"crawl", "-q", "--ext", "pdf", "--connections", "1", start});
+    const QString start = server.url(QStringLiteral("/p0.html"));
+    const CliRun unpaced = RunCli({QStringLiteral("crawl"), QStringLiteral("-q"),
+                                   QStringLiteral("--ext"), QStringLiteral("pdf"),
+                                   QStringLiteral("--connections"), QStringLiteral("1"), start});
     ASSERT_EQ(unpaced.exitCode, 0) << unpaced.err.toStdString();
     for (const QStringList &extra :
-         {QStringList{"--connections", "4"}, QStringList{"--connections", "1"},
-          QStringList{"--connections", "4", "--delay-spread"}}) {
+         {QStringList{QStringLiteral("--connections"), QStringLiteral("4")},
+          QStringList{QStringLiteral("--connections"), QStringLiteral("1")},
+          QStringList{QStringLiteral("--connections"), QStringLiteral("4"),
+                      QStringLiteral("--delay-spread")}}) {
         {
             std::lock_guard lock(mutex);
             arrivals.clear();
         }
-        const CliRun paced = RunCli(QStringList{"crawl", "-q", "--ext", "pdf", "--delay", "400"} +
+        const CliRun paced = RunCli(QStringList{QStringLiteral("crawl"), QStringLiteral("-q"),
+                                                QStringLiteral("--ext"), QStringLiteral("pdf"),
+                                                QStringLiteral("--delay"), QStringLiteral("400")} +
                                     extra + QStringList{start});
         EXPECT_EQ(paced.exitCode, 0) << paced.err.toStdString();
-        EXPECT_EQ(paced.out, unpaced.out) << extra.join(' ').toStdString();
+        EXPECT_EQ(paced.out, unpaced.out) << extra.join(QLatin1Char(' ')).toStdString();
         std::lock_guard lock(mutex);
         ASSERT_EQ(arrivals.size(), 5);
         // A lower bound only: a loaded machine makes the pauses longer, never shorter.
-        const int least = extra.contains("--delay-spread") ? 150 : 300;
+        const int least = extra.contains(QStringLiteral("--delay-spread")) ? 150 : 300;
         for (qsizetype i = 1; i < arrivals.size(); ++i)
             EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(arrivals.at(i) -
                                                                             arrivals.at(i - 1))
                           .count(),
                       least)
-                << extra.join(' ').toStdString() << " request " << i;
+                << extra.join(QLatin1Char(' ')).toStdString() << " request " << i;
     }
 }
 
 TEST(CliRequests, RobotsTxtLeavesOutWhatItDisallowsForTheAgent) {
     TestServer server;
-    server.bytes("/robots.txt",
+    server.bytes(QStringLiteral("/robots.txt"),
                  "# the site's wishes\n"
                  "User-agent: *\n"
                  "Disallow: /private/\n"
@@ -459,17 +502,21 @@ TEST(CliRequests, RobotsTxtLeavesOutWhatItDisallowsForTheAgent) {
                  "\n"
                  "User-agent: examplebot\n"
                  "Disallow: /bot-only/\n",
-                 "text/plain");
-    server.page("/", "<a href=\"/private/a.html\">a</a> <a href=\"/private/open.html\">o</a> "
-                     "<a href=\"/bot-only/b.html\">b</a> <a href=\"/run.cgi\">c</a> "
-                     "<a href=\"/run.cgi?x=1\">d</a>");
+                 QStringLiteral("text/plain"));
+    server.page(
+        QStringLiteral("/"),
+        QStringLiteral("<a href=\"/private/a.html\">a</a> <a href=\"/private/open.html\">o</a> "
+                       "<a href=\"/bot-only/b.html\">b</a> <a href=\"/run.cgi\">c</a> "
+                       "<a href=\"/run.cgi?x=1\">d</a>"));
     for (const char *path :
          {"/private/a.html", "/private/open.html", "/bot-only/b.html", "/run.cgi"})
-        server.page(path, "x");
-    const QString start = server.url("/");
+        server.page(QString::fromLatin1(path), QStringLiteral("x"));
+    const QString start = server.url(QStringLiteral("/"));
     const auto admitted = [&](const QStringList &extra) {
         const CliRun run =
-            RunCli(QStringList{"crawl", "-q", "--url-list", "-", "--file-list", "/dev/null"} +
+            RunCli(QStringList{QStringLiteral("crawl"), QStringLiteral("-q"),
+                               QStringLiteral("--url-list"), QStringLiteral("-"),
+                               QStringLiteral("--file-list"), QStringLiteral("/dev/null")} +
                    extra + QStringList{start});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
@@ -477,29 +524,36 @@ TEST(CliRequests, RobotsTxtLeavesOutWhatItDisallowsForTheAgent) {
         return lines;
     };
 
-    EXPECT_EQ(admitted({}),
-              (QStringList{start, server.url("/private/a.html"), server.url("/private/open.html"),
-                           server.url("/bot-only/b.html"), server.url("/run.cgi"),
-                           server.url("/run.cgi?x=1")}));
-    EXPECT_EQ(server.hits("/robots.txt"), 0); // asked for only when respected
+    EXPECT_EQ(admitted({}), (QStringList{start, server.url(QStringLiteral("/private/a.html")),
+                                         server.url(QStringLiteral("/private/open.html")),
+                                         server.url(QStringLiteral("/bot-only/b.html")),
+                                         server.url(QStringLiteral("/run.cgi")),
+                                         server.url(QStringLiteral("/run.cgi?x=1"))}));
+    EXPECT_EQ(server.hits(QStringLiteral("/robots.txt")), 0); // asked for only when respected
 
-    EXPECT_EQ(admitted({"--robots"}),
-              (QStringList{start, server.url("/private/open.html"), server.url("/bot-only/b.html"),
-                           server.url("/run.cgi?x=1")}));
-    EXPECT_EQ(server.hits("/robots.txt"), 1);
-    EXPECT_EQ(admitted({"--robots", "--agent", "Mozilla/5.0 (compatible; ExampleBot/2.1)"}),
-              (QStringList{start, server.url("/private/a.html"), server.url("/private/open.html"),
-                           server.url("/run.cgi"), server.url("/run.cgi?x=1")}));
+    EXPECT_EQ(admitted({QStringLiteral("--robots")}),
+              (QStringList{start, server.url(QStringLiteral("/private/open.html")),
+                           server.url(QStringLiteral("/bot-only/b.html")),
+                           server.url(QStringLiteral("/run.cgi?x=1"))}));
+    EXPECT_EQ(server.hits(QStringLiteral("/robots.txt")), 1);
+    EXPECT_EQ(admitted({QStringLiteral("--robots"), QStringLiteral("--agent"),
+                        QStringLiteral("Mozilla/5.0 (compatible; ExampleBot/2.1)")}),
+              (QStringList{start, server.url(QStringLiteral("/private/a.html")),
+                           server.url(QStringLiteral("/private/open.html")),
+                           server.url(QStringLiteral("/run.cgi")),
+                           server.url(QStringLiteral("/run.cgi?x=1"))}));
 
     // The decisions name the rule.
     QTemporaryDir dir;
-    const QString decisions = dir.filePath("why.tsv");
-    const CliRun run = RunCli(
-        {"crawl", "-q", "--robots", "--decisions", decisions, "--file-list", "/dev/null", start});
+    const QString decisions = dir.filePath(QStringLiteral("why.tsv"));
+    const CliRun run = RunCli({QStringLiteral("crawl"), QStringLiteral("-q"),
+                               QStringLiteral("--robots"), QStringLiteral("--decisions"), decisions,
+                               QStringLiteral("--file-list"), QStringLiteral("/dev/null"), start});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString text = QString::fromUtf8(ReadFile(decisions));
     EXPECT_TRUE(text.contains(QStringLiteral("robots\tDisallow: /private/\t/private/a.html\t") +
-                              server.url("/private/a.html") + QLatin1Char('\t') + start))
+                              server.url(QStringLiteral("/private/a.html")) + QLatin1Char('\t') +
+                              start))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("robots\tDisallow: /*.cgi$\t/run.cgi\t")))
         << text.toStdString();

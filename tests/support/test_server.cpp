@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <httplib.h>
+#include <initializer_list>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -56,7 +57,7 @@ TestServer::~TestServer() {
 
 QString TestServer::baseUrl() const {
     return QStringLiteral("%1://127.0.0.1:%2")
-        .arg(m_scheme == Scheme::Https ? "https" : "http")
+        .arg(m_scheme == Scheme::Https ? QStringLiteral("https") : QStringLiteral("http"))
         .arg(m_port);
 }
 
@@ -66,7 +67,7 @@ QString TestServer::url(const QString &path) const {
 
 QString TestServer::localhostUrl(const QString &path) const {
     return QStringLiteral("%1://localhost:%2%3")
-        .arg(m_scheme == Scheme::Https ? "https" : "http")
+        .arg(m_scheme == Scheme::Https ? QStringLiteral("https") : QStringLiteral("http"))
         .arg(m_port)
         .arg(path);
 }
@@ -178,7 +179,7 @@ void TestServer::resumable(const QString &path, std::shared_ptr<ServedFile> file
                 n = qMin<qint64>(n, drop - qint64(offset));
             if (!sink.write(body.data() + offset, size_t(n)))
                 return false;
-            std::lock_guard lock(file->mutex);
+            std::lock_guard sentLock(file->mutex);
             file->sent += n;
             file->answers[answer] += n;
             return true;
@@ -251,7 +252,10 @@ const TestCertificates &TestCertificates::get() {
         if (!folder.isValid())
             throw std::runtime_error("no temporary folder for the test certificates");
         const QString dir = folder.path();
-        auto run = [&](const QStringList &arguments) {
+        auto run = [&](std::initializer_list<const char *> words) {
+            QStringList arguments;
+            for (const char *word : words)
+                arguments.append(QString::fromLatin1(word));
             QProcess process;
             process.setWorkingDirectory(dir);
             process.start(QStringLiteral("openssl"), arguments);

@@ -238,7 +238,8 @@ TEST_F(AppFormTest, FileLimitEndsTheCrawl) {
     form->SpinEdit2->setValue(2);
     startCrawl(site.site(QStringLiteral("/")));
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(fileUrls(), QStringList({site.site("/files/one.pdf"), site.site("/files/two.zip")}));
+    EXPECT_EQ(fileUrls(), QStringList({site.site(QStringLiteral("/files/one.pdf")),
+                                       site.site(QStringLiteral("/files/two.zip"))}));
     EXPECT_EQ(panel(1), QStringLiteral("Total Files: 2"));
 }
 
@@ -426,13 +427,15 @@ TEST_F(AppFormTest, ExportsBothListsByteForByte) {
     form->ExportURLList1->trigger();
     form->ExportFileList1->trigger();
     form->ExportFileList1->trigger(); // cancelled: nothing written, nothing forgotten
-    EXPECT_EQ(ReadFile(urls),
+    EXPECT_EQ(ReadFile(urls), QByteArray("\xEF\xBB\xBF") +
+                                  (site.site(QStringLiteral("/")) + QStringLiteral("\r\n") +
+                                   site.site(QStringLiteral("/a.html")) + QStringLiteral("\r\n"))
+                                      .toUtf8());
+    EXPECT_EQ(ReadFile(files),
               QByteArray("\xEF\xBB\xBF") +
-                  (site.site("/") + "\r\n" + site.site("/a.html") + "\r\n").toUtf8());
-    EXPECT_EQ(
-        ReadFile(files),
-        QByteArray("\xEF\xBB\xBF") +
-            (site.site("/files/one.pdf") + "\r\n" + site.site("/files/two.zip") + "\r\n").toUtf8());
+                  (site.site(QStringLiteral("/files/one.pdf")) + QStringLiteral("\r\n") +
+                   site.site(QStringLiteral("/files/two.zip")) + QStringLiteral("\r\n"))
+                      .toUtf8());
     // Each export proposes the name chosen last.
     EXPECT_EQ(chooser.previousNames, QStringList({QString(), urls, files}));
 }
@@ -811,7 +814,7 @@ TEST_F(AppFormTest, StartingAgainTheMomentARunEndsIsSafe) {
         ASSERT_TRUE(WaitFor([&] { return clicks == 5 && !form->isRunning(); }))
             << idle.toStdString();
     }
-    EXPECT_EQ(fileUrls(), QStringList{site.site("/files/three.pdf")});
+    EXPECT_EQ(fileUrls(), QStringList{site.site(QStringLiteral("/files/three.pdf"))});
     EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("saved/three.pdf"))),
               FixtureSite::FileBody(4000));
 }
@@ -1016,7 +1019,8 @@ TEST_F(AppFormTest, TheDecisionsListShowsFiltersAndExportsWhyLinksWereLeft) {
     const QByteArray written = ReadFile(path);
     EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(written.count("\r\n"), unwanted.size());
-    EXPECT_TRUE(written.contains(("ignore mask\t" + site.site("/unwanted/*")).toUtf8()));
+    EXPECT_TRUE(written.contains(
+        (QStringLiteral("ignore mask\t") + site.site(QStringLiteral("/unwanted/*"))).toUtf8()));
     // One line per distinct decision, its number of offers last.
     for (const QByteArray &line : written.mid(3).split('\n')) {
         if (line.isEmpty())
@@ -1106,30 +1110,29 @@ TEST_F(AppFormTest, EscapeStopsCheckSizesAtOnce) {
     EXPECT_EQ(form->CheckSizes1->text(), QStringLiteral("Check Sizes"));
 }
 
-
 TEST_F(AppFormTest, RequestOptionsAreStoredAndOpenASiteBehindASignIn) {
     // Pages and files answer 403 without the sign-in cookie.
     TestServer server;
     const auto signedIn = [](const httplib::Request &request) {
         return request.get_header_value("Cookie").find("session=ok") != std::string::npos;
     };
-    server.route("/", [signedIn](const httplib::Request &request, httplib::Response &response) {
-        if (!signedIn(request)) {
-            response.status = 403;
-            return;
-        }
-        response.set_content("<a href=\"/files/a.pdf\">a</a>", "text/html");
-    });
-    const QByteArray body(2000, 'c');
-    server.route("/files/a.pdf",
-                 [signedIn, body](const httplib::Request &request, httplib::Response &response) {
+    server.route(QStringLiteral("/"),
+                 [signedIn](const httplib::Request &request, httplib::Response &response) {
                      if (!signedIn(request)) {
                          response.status = 403;
                          return;
                      }
-                     response.set_content(body.constData(), size_t(body.size()),
-                                          "application/octet-stream");
+                     response.set_content("<a href=\"/files/a.pdf\">a</a>", "text/html");
                  });
+    const QByteArray body(2000, 'c');
+    server.route(QStringLiteral("/files/a.pdf"), [signedIn, body](const httplib::Request &request,
+                                                                  httplib::Response &response) {
+        if (!signedIn(request)) {
+            response.status = 403;
+            return;
+        }
+        response.set_content(body.constData(), size_t(body.size()), "application/octet-stream");
+    });
     const QString cookies = dir.filePath(QStringLiteral("cookies.txt"));
     WriteFile(cookies, "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tok\n");
     const QString target = dir.filePath(QStringLiteral("saved"));
@@ -1195,7 +1198,8 @@ TEST_F(AppFormTest, RequestOptionsAreStoredAndOpenASiteBehindASignIn) {
         startCrawl(server.url(QStringLiteral("/")), QStringLiteral("pdf"));
         EXPECT_TRUE(answer.answered());
     }
-    EXPECT_TRUE(seen.contains(QStringLiteral("Cannot read the cookies file"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Cannot read the cookies file")))
+        << seen.toStdString();
     EXPECT_FALSE(form->isRunning());
     EXPECT_EQ(form->BitBtn1->text(), QStringLiteral("Start"));
     EXPECT_TRUE(form->EditCookies->isVisible());
@@ -1217,9 +1221,10 @@ TEST_F(AppFormTest, ASiteAskingForASignInIsAskedOncePerHostAndStart) {
             response.set_content(content.constData(), size_t(content.size()), type);
         };
     };
-    server.route("/", guarded("<a href=\"/a.pdf\">a</a> <a href=\"/b.pdf\">b</a>", "text/html"));
-    server.route("/a.pdf", guarded(body, "application/octet-stream"));
-    server.route("/b.pdf", guarded(body, "application/octet-stream"));
+    server.route(QStringLiteral("/"),
+                 guarded("<a href=\"/a.pdf\">a</a> <a href=\"/b.pdf\">b</a>", "text/html"));
+    server.route(QStringLiteral("/a.pdf"), guarded(body, "application/octet-stream"));
+    server.route(QStringLiteral("/b.pdf"), guarded(body, "application/octet-stream"));
     const QStringList files{server.url(QStringLiteral("/a.pdf")),
                             server.url(QStringLiteral("/b.pdf"))};
     const QString target = dir.filePath(QStringLiteral("saved"));

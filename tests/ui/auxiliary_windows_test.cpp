@@ -1,6 +1,5 @@
 // The page source viewer, the feedback form and the about box, driven as a user would, against
 // real servers on loopback.
-#include "ui_test_support.h"
 #include "core/app/app_identity.h"
 #include "core/net/form_post.h"
 #include "core/net/http_client.h"
@@ -15,6 +14,7 @@
 #include "ui/auxiliary/mood_panel.h"
 #include "ui/auxiliary/source_form.h"
 #include "ui/main/app_form.h"
+#include "ui_test_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -195,7 +195,8 @@ TEST_F(SourceViewerTest, TheWindowsKeepAnsweringWhileThePageArrives) {
 TEST(SourceForm, TwoWindowsEachConvertTheirOwnTextAsPlainUnwrappedText) {
     const QString longLine = QString(3000, QLatin1Char('x'));
     TSourceForm rtf(QStringLiteral("http://one.test/"),
-                    QStringLiteral("{\\rtf1 \u00C3\u00A9t\u00C3\u00A9}\r\n") + longLine + "\r\n");
+                    QStringLiteral("{\\rtf1 \u00C3\u00A9t\u00C3\u00A9}\r\n") + longLine +
+                        QStringLiteral("\r\n"));
     TSourceForm other(QStringLiteral("http://two.test/"), QStringLiteral("na\u00C3\u00AFve\r\n"));
     rtf.show();
     other.show();
@@ -207,7 +208,7 @@ TEST(SourceForm, TwoWindowsEachConvertTheirOwnTextAsPlainUnwrappedText) {
     rtf.BitBtn2->click();
     other.BitBtn2->click();
     EXPECT_EQ(rtf.Memo1->toPlainText(),
-              QStringLiteral("{\\rtf1 \u00E9t\u00E9}\n") + longLine + "\n");
+              QStringLiteral("{\\rtf1 \u00E9t\u00E9}\n") + longLine + QStringLiteral("\n"));
     EXPECT_EQ(other.Memo1->toPlainText(), QStringLiteral("na\u00EFve\n"));
     EXPECT_EQ(other.windowTitle(), QStringLiteral("http://two.test/"));
 }
@@ -288,7 +289,7 @@ TEST_F(FeedbackFormTest, ChecksTheTextAndTheAddressBeforeSending) {
         QString message = QStringLiteral("hi");
         QString email;
         bool like = false;
-        QString box; // the message box shown, "" for none
+        QString box;                                  // the message box shown, "" for none
         QWidget *(*focus)(TFeedbackForm *) = nullptr; // where the focus goes; none: not checked
         bool sent = false;
     };
@@ -656,12 +657,15 @@ TEST(MainWindowCommands, OpenTheWindowsFromTheirMenusAndButtons) {
     QStringList help;
     for (QAction *action : form.menuBar()->actions().constLast()->menu()->actions())
         help.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(help, (QStringList{"Online Help", "-", "Update Notifications", "-",
-                                 "Send Feedback...", "About..."}));
+    EXPECT_EQ(help, (QStringList{QStringLiteral("Online Help"), QStringLiteral("-"),
+                                 QStringLiteral("Update Notifications"), QStringLiteral("-"),
+                                 QStringLiteral("Send Feedback..."), QStringLiteral("About...")}));
     QStringList popup;
     for (QAction *action : form.ListView1->actions())
         popup.append(action->text());
-    EXPECT_EQ(popup, (QStringList{"Copy URL", "Open URL...", "Show Source...", "Why was a link left out?"}));
+    EXPECT_EQ(popup, (QStringList{QStringLiteral("Copy URL"), QStringLiteral("Open URL..."),
+                                  QStringLiteral("Show Source..."),
+                                  QStringLiteral("Why was a link left out?")}));
     QStringList buttons;
     for (QAction *action : form.ToolBar1->actions()) {
         auto *button = qobject_cast<QToolButton *>(form.ToolBar1->widgetForAction(action));
@@ -669,9 +673,10 @@ TEST(MainWindowCommands, OpenTheWindowsFromTheirMenusAndButtons) {
                            ? QStringLiteral("-")
                            : button->text() + QLatin1Char(':') + button->toolTip());
     }
-    EXPECT_EQ(buttons.mid(buttons.size() - 4),
-              (QStringList{"-", "Feedback:Show feedback form", "About:Show aboutbox",
-                           "Help:Online help"}));
+    EXPECT_EQ(
+        buttons.mid(buttons.size() - 4),
+        (QStringList{QStringLiteral("-"), QStringLiteral("Feedback:Show feedback form"),
+                     QStringLiteral("About:Show aboutbox"), QStringLiteral("Help:Online help")}));
 
     // Each command opens its window modally; the About button and the Feedback button run the
     // menu items.
@@ -705,4 +710,3 @@ TEST(MainWindowCommands, OpenTheWindowsFromTheirMenusAndButtons) {
 }
 
 } // namespace
-

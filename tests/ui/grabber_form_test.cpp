@@ -125,9 +125,10 @@ TEST_F(GrabberFormTest, StartAddsTheAdmittedLinksToTheStartUrlsBox) {
     ASSERT_TRUE(grab(grabber));
 
     EXPECT_EQ(grabber->Edit1->text(), site.site(QStringLiteral("/dir/links.html")));
-    EXPECT_EQ(startLines(),
-              QStringList({site.site("/one.html"), site.www("/w.html"),
-                           site.site("/dir/files/Report.PDF"), site.site("/dir/pic.png")}));
+    EXPECT_EQ(startLines(), QStringList({site.site(QStringLiteral("/one.html")),
+                                         site.www(QStringLiteral("/w.html")),
+                                         site.site(QStringLiteral("/dir/files/Report.PDF")),
+                                         site.site(QStringLiteral("/dir/pic.png"))}));
     EXPECT_EQ(mainPanel0(), QStringLiteral("3 new links added"));
     EXPECT_EQ(grabber->state().GrabbedLinkCount, 3);
     EXPECT_EQ(grabber->StatusPanel->text(), QString());
@@ -159,9 +160,11 @@ TEST_F(GrabberFormTest, ContainsFilterIgnoresCaseAndAnEmptyBoxTakesTheFirstLinkW
     // With the filter emptied every admitted link comes, after the lines already there.
     grabber->Edit2->clear();
     ASSERT_TRUE(grab(grabber));
-    EXPECT_EQ(startLines(),
-              QStringList({site.site("/dir/files/Report.PDF"), site.site("/one.html"),
-                           site.www("/w.html"), site.other("/o.html"), site.site("/dir/pic.png")}));
+    EXPECT_EQ(startLines(), QStringList({site.site(QStringLiteral("/dir/files/Report.PDF")),
+                                         site.site(QStringLiteral("/one.html")),
+                                         site.www(QStringLiteral("/w.html")),
+                                         site.other(QStringLiteral("/o.html")),
+                                         site.site(QStringLiteral("/dir/pic.png"))}));
 }
 
 TEST_F(GrabberFormTest, ARedirectingStartAddressRewritesTheUrlBoxAndTheScope) {
@@ -179,7 +182,7 @@ TEST_F(GrabberFormTest, ARedirectingStartAddressRewritesTheUrlBoxAndTheScope) {
     EXPECT_EQ(grabber->state().RedirectTarget, site.www(QStringLiteral("/landing/")));
     EXPECT_FALSE(grabber->state().RedirectPreCheck);
     // Judged against the www host that served the page: its own link comes, site's does not.
-    EXPECT_EQ(startLines(), QStringList({site.www("/landing/next.html")}));
+    EXPECT_EQ(startLines(), QStringList({site.www(QStringLiteral("/landing/next.html"))}));
     EXPECT_EQ(site.server.hits(QStringLiteral("/go")), 1); // the run asked for the new address
 }
 

@@ -57,10 +57,10 @@ protected:
         return window;
     }
     QString journalIn(const QTemporaryDir &in) const {
-        return in.filePath("program/" + LastCrawl::FileName());
+        return in.filePath(QStringLiteral("program/") + LastCrawl::FileName());
     }
     static void start(TAppForm &form, const VariedSite &site) {
-        form.Memo1->setPlainText(site.startUrl() + "\n" + site.bigPage());
+        form.Memo1->setPlainText(site.startUrl() + QStringLiteral("\n") + site.bigPage());
         form.Edit6->setText(QString(VariedSite::kExtensions));
         form.BitBtn1->click();
     }
@@ -115,16 +115,16 @@ TEST_F(JournalWindowTest, StopCloseStartContinue) {
     EXPECT_TRUE(form->ReopenLastCrawl1->isEnabled());
     EXPECT_TRUE(form->state().urlList.isEmpty());
     // The boxes now hold something else.
-    form->Edit6->setText("exe");
+    form->Edit6->setText(QStringLiteral("exe"));
     form->RadioButton3->setChecked(true);
-    form->Memo1->setPlainText("http://elsewhere.test/");
+    form->Memo1->setPlainText(QStringLiteral("http://elsewhere.test/"));
 
     form->ContinueCrawl1->trigger();
     EXPECT_EQ(form->BitBtn1->text(), QStringLiteral("STOP"));
     EXPECT_FALSE(form->ContinueCrawl1->isEnabled());
     EXPECT_EQ(form->Edit6->text(), QString(VariedSite::kExtensions));
     EXPECT_TRUE(form->RadioButton1->isChecked());
-    EXPECT_EQ(form->Memo1->toPlainText(), site.startUrl() + "\n" + site.bigPage());
+    EXPECT_EQ(form->Memo1->toPlainText(), site.startUrl() + QStringLiteral("\n") + site.bigPage());
     ASSERT_TRUE(waitForIdle(*form));
     const Lists continued = ListsOf(*form);
     EXPECT_EQ(continued.urls, reference.urls);
@@ -139,20 +139,24 @@ TEST_F(JournalWindowTest, StopCloseStartContinue) {
 TEST_F(JournalWindowTest, AfterACrashTheNextStartOffersTheCrawl) {
     VariedSite site(30);
     const QString journal = journalIn(dir);
-    QDir().mkpath(dir.filePath("program"));
+    QDir().mkpath(dir.filePath(QStringLiteral("program")));
     // The reference and the crash by the command line, whose journal the window reads alike.
-    const QString urls = dir.filePath("urls.txt"), files = dir.filePath("files.txt");
+    const QString urls = dir.filePath(QStringLiteral("urls.txt")),
+                  files = dir.filePath(QStringLiteral("files.txt"));
     QProcess reference;
-    reference.start(PELLUCOR_CLI_PATH,
-                    {"crawl", "-q", "--ext", QString(VariedSite::kExtensions), "--url-list", urls,
-                     "--file-list", files, site.startUrl(), site.bigPage()});
+    reference.start(QStringLiteral(PELLUCOR_CLI_PATH),
+                    {QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                     QString(VariedSite::kExtensions), QStringLiteral("--url-list"), urls,
+                     QStringLiteral("--file-list"), files, site.startUrl(), site.bigPage()});
     ASSERT_TRUE(reference.waitForFinished(60000));
     ASSERT_EQ(reference.exitCode(), 0) << reference.readAllStandardError().toStdString();
 
     auto crash = [&] {
         QProcess crawl;
-        crawl.start(PELLUCOR_CLI_PATH, {"crawl", "-q", "--ext", QString(VariedSite::kExtensions),
-                                        "--journal", journal, site.startUrl(), site.bigPage()});
+        crawl.start(QStringLiteral(PELLUCOR_CLI_PATH),
+                    {QStringLiteral("crawl"), QStringLiteral("-q"), QStringLiteral("--ext"),
+                     QString(VariedSite::kExtensions), QStringLiteral("--journal"), journal,
+                     site.startUrl(), site.bigPage()});
         EXPECT_TRUE(crawl.waitForStarted(10000));
         QElapsedTimer waited;
         waited.start();
@@ -177,7 +181,7 @@ TEST_F(JournalWindowTest, AfterACrashTheNextStartOffersTheCrawl) {
     {
         ModalAnswerer answer([&](QWidget *box) {
             asked = MessageBoxText(box);
-            ClickButton(box, "Discard");
+            ClickButton(box, QStringLiteral("Discard"));
         });
         auto form = openForm(dir);
         ASSERT_TRUE(WaitFor([&] { return answer.answered(); }));
@@ -192,7 +196,7 @@ TEST_F(JournalWindowTest, AfterACrashTheNextStartOffersTheCrawl) {
     }
 
     crash();
-    ModalAnswerer answer([&](QWidget *box) { ClickButton(box, "Continue"); });
+    ModalAnswerer answer([&](QWidget *box) { ClickButton(box, QStringLiteral("Continue")); });
     auto form = openForm(dir);
     ASSERT_TRUE(WaitFor([&] { return answer.answered(); }));
     ASSERT_TRUE(waitForIdle(*form));
@@ -222,7 +226,7 @@ TEST_F(JournalWindowTest, ReopenLastCrawlShowsTheListsAsTheyWereLeft) {
                              .toString());
         // Only the checked files were asked about.
         EXPECT_EQ(types.at(0), QString());
-        EXPECT_TRUE(types.at(1).startsWith("error: ")) << types.at(1).toStdString();
+        EXPECT_TRUE(types.at(1).startsWith(QStringLiteral("error: "))) << types.at(1).toStdString();
         EXPECT_FALSE(form->ContinueCrawl1->isEnabled());
         EXPECT_FALSE(form->ReopenLastCrawl1->isEnabled()); // its lists are the ones shown
     }
@@ -266,7 +270,7 @@ TEST_F(JournalWindowTest, ReopenLastCrawlShowsTheListsAsTheyWereLeft) {
 TEST_F(JournalWindowTest, SavedWhileRunningOpenedElsewhereAndContinued) {
     VariedSite site(30);
     const Lists reference = uninterrupted(site);
-    const QString saved = dir.filePath("saved.crawl");
+    const QString saved = dir.filePath(QStringLiteral("saved.crawl"));
     {
         auto form = openForm(dir);
         auto chooser = std::make_unique<ScriptedFileChooser>();
@@ -283,25 +287,25 @@ TEST_F(JournalWindowTest, SavedWhileRunningOpenedElsewhereAndContinued) {
     const CrawlRecord copy = JournalStore::Open(saved, false)->read();
     EXPECT_EQ(copy.run.end, CrawlEnd::Running); // saved mid-crawl
     EXPECT_GT(copy.urls.size(), 30);
-    EXPECT_FALSE(QFileInfo::exists(saved + "-wal"));
+    EXPECT_FALSE(QFileInfo::exists(saved + QStringLiteral("-wal")));
 
     QTemporaryDir elsewhere;
     auto form = openForm(elsewhere);
     auto chooser = std::make_unique<ScriptedFileChooser>();
-    chooser->names = {dir.filePath("notes.txt"), saved};
+    chooser->names = {dir.filePath(QStringLiteral("notes.txt")), saved};
     form->setFileChooser(std::move(chooser));
-    WriteFile(dir.filePath("notes.txt"), "not a crawl");
+    WriteFile(dir.filePath(QStringLiteral("notes.txt")), "not a crawl");
     QString refused;
     {
         ModalAnswerer answer([&](QWidget *box) {
             refused = MessageBoxText(box);
-            ClickButton(box, "OK");
+            ClickButton(box, QStringLiteral("OK"));
         });
         form->OpenCrawl1->trigger();
         EXPECT_TRUE(answer.answered());
     }
-    EXPECT_TRUE(refused.endsWith(
-        QStringLiteral("\"%1\" is not a crawl saved by Pellucor.").arg(dir.filePath("notes.txt"))))
+    EXPECT_TRUE(refused.endsWith(QStringLiteral("\"%1\" is not a crawl saved by Pellucor.")
+                                     .arg(dir.filePath(QStringLiteral("notes.txt")))))
         << refused.toStdString();
     EXPECT_TRUE(form->state().urlList.isEmpty());
 
@@ -333,7 +337,8 @@ TEST_F(JournalWindowTest, AFailingJournalNeverCostsTheLists) {
         EXPECT_TRUE(form->JournalNotice->text().startsWith(
             QStringLiteral("The crawl journal \"%1\" cannot be used").arg(journal)))
             << form->JournalNotice->text().toStdString();
-        EXPECT_TRUE(form->JournalNotice->text().endsWith("The crawl goes on without its journal."));
+        EXPECT_TRUE(form->JournalNotice->text().endsWith(
+            QStringLiteral("The crawl goes on without its journal.")));
         EXPECT_FALSE(form->SaveCrawl1->isEnabled());
     }
     QDir(journal).removeRecursively();

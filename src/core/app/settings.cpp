@@ -259,7 +259,7 @@ void Settings::writeProxy(const QString &text) const {
 }
 
 void Settings::writeHeaders(const QString &text) const {
-    write(QStringLiteral("Headers"), EncodeMultiLine(text));
+    write(QStringLiteral("Headers"), QString::fromUtf8(EncodeMultiLine(text)));
 }
 
 void Settings::writeSendReferer(bool checked) const {

@@ -191,12 +191,16 @@ TEST(DefaultDownloadFolder, TakesTheFirstFreeNameAndCreatesNothing) {
         const char *expected;
     } cases[] = {
         {{}, {}, "WebsiteDownloads"},
-        {{"WebsiteDownloads"}, {}, "WebsiteDownloads2"},
-        {{"WebsiteDownloads", "WebsiteDownloads2"}, {}, "WebsiteDownloads3"},
-        {{"WebsiteDownloads", "WebsiteDownloads3"}, {}, "WebsiteDownloads2"},
-        {{"WebsiteDownloads2"}, {}, "WebsiteDownloads"},
+        {{QStringLiteral("WebsiteDownloads")}, {}, "WebsiteDownloads2"},
+        {{QStringLiteral("WebsiteDownloads"), QStringLiteral("WebsiteDownloads2")},
+         {},
+         "WebsiteDownloads3"},
+        {{QStringLiteral("WebsiteDownloads"), QStringLiteral("WebsiteDownloads3")},
+         {},
+         "WebsiteDownloads2"},
+        {{QStringLiteral("WebsiteDownloads2")}, {}, "WebsiteDownloads"},
         // A plain file takes the name too: no folder could be made there.
-        {{}, {"WebsiteDownloads"}, "WebsiteDownloads2"},
+        {{}, {QStringLiteral("WebsiteDownloads")}, "WebsiteDownloads2"},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;

@@ -47,19 +47,24 @@ TEST(Crawl, WalksTheSiteBreadthFirstWithinTheDomain) {
     crawl.run();
 
     EXPECT_EQ(crawl.failure, QString());
-    EXPECT_EQ(crawl.urls(), QStringList({site.site("/"), site.site("/a.html"), site.www("/w.html"),
-                                         site.site("/b.html"), site.site("/c.html"),
-                                         site.site("/sitemap.xml"), site.site("/d.html")}));
-    EXPECT_EQ(crawl.files(), QStringList({site.site("/files/one.pdf"), site.site("/files/two.zip"),
-                                          site.www("/files/w.pdf"), site.site("/B.pdf"),
-                                          site.site("/files/three.pdf")}));
+    EXPECT_EQ(crawl.urls(),
+              QStringList(
+                  {site.site(QStringLiteral("/")), site.site(QStringLiteral("/a.html")),
+                   site.www(QStringLiteral("/w.html")), site.site(QStringLiteral("/b.html")),
+                   site.site(QStringLiteral("/c.html")), site.site(QStringLiteral("/sitemap.xml")),
+                   site.site(QStringLiteral("/d.html"))}));
+    EXPECT_EQ(crawl.files(), QStringList({site.site(QStringLiteral("/files/one.pdf")),
+                                          site.site(QStringLiteral("/files/two.zip")),
+                                          site.www(QStringLiteral("/files/w.pdf")),
+                                          site.site(QStringLiteral("/B.pdf")),
+                                          site.site(QStringLiteral("/files/three.pdf"))}));
     EXPECT_EQ(crawl.host.urlCount, 7);
     EXPECT_EQ(crawl.host.fileCount, 5);
     EXPECT_EQ(crawl.host.filesStatus, QStringLiteral("Total Files: 5"));
     EXPECT_EQ(crawl.host.activities.first(),
-              QStringLiteral("Loading %1... (1)").arg(site.site("/")));
+              QStringLiteral("Loading %1... (1)").arg(site.site(QStringLiteral("/"))));
     EXPECT_EQ(crawl.host.activities.last(),
-              QStringLiteral("Loading %1... (7)").arg(site.site("/d.html")));
+              QStringLiteral("Loading %1... (7)").arg(site.site(QStringLiteral("/d.html"))));
     EXPECT_EQ(crawl.host.endOfRunCalls, 1);
     EXPECT_EQ(crawl.host.beeps, 1);
     EXPECT_EQ(site.server.hits(QStringLiteral("/d.html")),
@@ -75,16 +80,19 @@ TEST(Crawl, ScopeDecidesWhichHostsAreFollowed) {
     };
     const Case cases[] = {
         {ScopeMode::SubdomainNameOnly,
-         {site.site("/"), site.site("/a.html"), site.site("/b.html"), site.site("/c.html"),
-          site.site("/sitemap.xml"), site.site("/d.html")},
-         {site.site("/files/one.pdf"), site.site("/files/two.zip"), site.site("/B.pdf"),
-          site.site("/files/three.pdf")}},
+         {site.site(QStringLiteral("/")), site.site(QStringLiteral("/a.html")),
+          site.site(QStringLiteral("/b.html")), site.site(QStringLiteral("/c.html")),
+          site.site(QStringLiteral("/sitemap.xml")), site.site(QStringLiteral("/d.html"))},
+         {site.site(QStringLiteral("/files/one.pdf")), site.site(QStringLiteral("/files/two.zip")),
+          site.site(QStringLiteral("/B.pdf")), site.site(QStringLiteral("/files/three.pdf"))}},
         {ScopeMode::AllDomainNames,
-         {site.site("/"), site.site("/a.html"), site.www("/w.html"), site.other("/o.html"),
-          site.site("/b.html"), site.site("/c.html"), site.site("/sitemap.xml"),
-          site.site("/d.html")},
-         {site.site("/files/one.pdf"), site.site("/files/two.zip"), site.www("/files/w.pdf"),
-          site.other("/files/o.pdf"), site.site("/B.pdf"), site.site("/files/three.pdf")}},
+         {site.site(QStringLiteral("/")), site.site(QStringLiteral("/a.html")),
+          site.www(QStringLiteral("/w.html")), site.other(QStringLiteral("/o.html")),
+          site.site(QStringLiteral("/b.html")), site.site(QStringLiteral("/c.html")),
+          site.site(QStringLiteral("/sitemap.xml")), site.site(QStringLiteral("/d.html"))},
+         {site.site(QStringLiteral("/files/one.pdf")), site.site(QStringLiteral("/files/two.zip")),
+          site.www(QStringLiteral("/files/w.pdf")), site.other(QStringLiteral("/files/o.pdf")),
+          site.site(QStringLiteral("/B.pdf")), site.site(QStringLiteral("/files/three.pdf"))}},
     };
     for (const Case &c : cases) {
         Crawl crawl;
@@ -103,9 +111,10 @@ TEST(Crawl, WithoutRecursionVisitsOnlyTheStartPages) {
     crawl.host.recursiveValue = false;
     crawl.host.startLines = {site.site(QStringLiteral("/")), site.site(QStringLiteral("/d.html"))};
     crawl.run();
-    EXPECT_EQ(crawl.urls(), QStringList({site.site("/"), site.site("/d.html")}));
-    EXPECT_EQ(crawl.files(),
-              QStringList({site.site("/files/one.pdf"), site.site("/files/three.pdf")}));
+    EXPECT_EQ(crawl.urls(),
+              QStringList({site.site(QStringLiteral("/")), site.site(QStringLiteral("/d.html"))}));
+    EXPECT_EQ(crawl.files(), QStringList({site.site(QStringLiteral("/files/one.pdf")),
+                                          site.site(QStringLiteral("/files/three.pdf"))}));
     EXPECT_EQ(site.server.requests().size(), 2);
 }
 
@@ -117,13 +126,15 @@ TEST(Crawl, FileLimitEndsTheRunBeforeThePageLinksAreFollowed) {
         crawl.host.fileLimitValue = 2;
         crawl.host.startLines = {site.site(QStringLiteral("/"))};
         crawl.run();
-        EXPECT_EQ(crawl.files(),
-                  QStringList({site.site("/files/one.pdf"), site.site("/files/two.zip")}));
+        EXPECT_EQ(crawl.files(), QStringList({site.site(QStringLiteral("/files/one.pdf")),
+                                              site.site(QStringLiteral("/files/two.zip"))}));
         // /a.html reached the limit during its file scan, so its link to c.html was never
         // offered.
         EXPECT_EQ(crawl.urls(),
-                  QStringList({site.site("/"), site.site("/a.html"), site.www("/w.html"),
-                               site.site("/unwanted/u.html"), site.site("/b.html")}));
+                  QStringList({site.site(QStringLiteral("/")), site.site(QStringLiteral("/a.html")),
+                               site.www(QStringLiteral("/w.html")),
+                               site.site(QStringLiteral("/unwanted/u.html")),
+                               site.site(QStringLiteral("/b.html"))}));
         EXPECT_TRUE(crawl.state.stopRequested.isSet());
         EXPECT_EQ(crawl.host.endOfRunCalls, 1);
         // One connection fetches nothing ahead; more may have asked for pages that were then
@@ -132,7 +143,7 @@ TEST(Crawl, FileLimitEndsTheRunBeforeThePageLinksAreFollowed) {
             EXPECT_EQ(site.server.hits(QStringLiteral("/w.html")), 0);
         }
         EXPECT_FALSE(crawl.host.activities.contains(
-            QStringLiteral("Loading %1... (3)").arg(site.www("/w.html"))));
+            QStringLiteral("Loading %1... (3)").arg(site.www(QStringLiteral("/w.html")))));
     }
 }
 
@@ -142,11 +153,15 @@ TEST(Crawl, IgnoreMasksApplyToPagesAndFiles) {
     crawl.host.startLines = {site.site(QStringLiteral("/"))};
     crawl.host.ignoreUrlsValue = QStringLiteral("\r\n*/unwanted/*\r\n*.ZIP\r\n*/w.*\r\n");
     crawl.run();
-    EXPECT_EQ(crawl.urls(),
-              QStringList({site.site("/"), site.site("/a.html"), site.site("/b.html"),
-                           site.site("/c.html"), site.site("/sitemap.xml"), site.site("/d.html")}));
-    EXPECT_EQ(crawl.files(), QStringList({site.site("/files/one.pdf"), site.site("/B.pdf"),
-                                          site.site("/files/three.pdf")}));
+    EXPECT_EQ(
+        crawl.urls(),
+        QStringList({site.site(QStringLiteral("/")), site.site(QStringLiteral("/a.html")),
+                     site.site(QStringLiteral("/b.html")), site.site(QStringLiteral("/c.html")),
+                     site.site(QStringLiteral("/sitemap.xml")),
+                     site.site(QStringLiteral("/d.html"))}));
+    EXPECT_EQ(crawl.files(), QStringList({site.site(QStringLiteral("/files/one.pdf")),
+                                          site.site(QStringLiteral("/B.pdf")),
+                                          site.site(QStringLiteral("/files/three.pdf"))}));
 }
 
 TEST(Crawl, AnInvalidMaskEndsTheRunAndStillRestoresTheWindow) {
@@ -157,7 +172,7 @@ TEST(Crawl, AnInvalidMaskEndsTheRunAndStillRestoresTheWindow) {
     crawl.run();
     EXPECT_EQ(crawl.failure, QStringLiteral("'[abc' is an invalid mask at (5)"));
     // The start address is exempt from the masks; the first file link met one.
-    EXPECT_EQ(crawl.urls(), QStringList{site.site("/")});
+    EXPECT_EQ(crawl.urls(), QStringList{site.site(QStringLiteral("/"))});
     EXPECT_TRUE(crawl.files().isEmpty());
     EXPECT_EQ(crawl.host.endOfRunCalls, 1);
     EXPECT_EQ(crawl.host.beeps, 0);
@@ -187,10 +202,12 @@ TEST(Crawl, AdmissionRules) {
     crawl.host.ignoreUrlsValue = QStringLiteral("*/skip/*");
     crawl.host.startLines = {page};
     crawl.run();
-    EXPECT_EQ(crawl.urls(),
-              QStringList({page, page + "#top", server.url("/dir/style.css?v=2"),
-                           server.url("/dir/STYLE.CSS"), server.url("/dir/JavaScript:void(0)"),
-                           server.url("/dir/HTTP://OTHER.TEST/"), server.url("/dir/x.html")}));
+    EXPECT_EQ(crawl.urls(), QStringList({page, page + QStringLiteral("#top"),
+                                         server.url(QStringLiteral("/dir/style.css?v=2")),
+                                         server.url(QStringLiteral("/dir/STYLE.CSS")),
+                                         server.url(QStringLiteral("/dir/JavaScript:void(0)")),
+                                         server.url(QStringLiteral("/dir/HTTP://OTHER.TEST/")),
+                                         server.url(QStringLiteral("/dir/x.html"))}));
 }
 
 TEST(Crawl, StartLinesFollowTheSeedingRules) {
@@ -199,16 +216,17 @@ TEST(Crawl, StartLinesFollowTheSeedingRules) {
     crawl.host.recursiveValue = false;
     crawl.state.crawlOptions.IgnoreExtensions = QStringLiteral("pdf");
     crawl.host.ignoreUrlsValue = QStringLiteral("*/masked/*");
-    crawl.host.startLines = {QStringLiteral("  %1  ").arg(server.url("/a.html")),
+    crawl.host.startLines = {QStringLiteral("  %1  ").arg(server.url(QStringLiteral("/a.html"))),
                              QString(),
                              QStringLiteral(" \t"),
-                             server.url("/a.html"),
-                             server.url("/b.pdf"),
-                             server.url("/masked/c.html")};
+                             server.url(QStringLiteral("/a.html")),
+                             server.url(QStringLiteral("/b.pdf")),
+                             server.url(QStringLiteral("/masked/c.html"))};
     crawl.run();
     // Blank lines skipped, blanks trimmed, the duplicate visited once, the ignored extension
     // refused, and the mask not applied to start addresses.
-    EXPECT_EQ(crawl.urls(), QStringList({server.url("/a.html"), server.url("/masked/c.html")}));
+    EXPECT_EQ(crawl.urls(), QStringList({server.url(QStringLiteral("/a.html")),
+                                         server.url(QStringLiteral("/masked/c.html"))}));
 }
 
 TEST(Crawl, RedirectsAreShownWhileTheyHappen) {
@@ -219,9 +237,9 @@ TEST(Crawl, RedirectsAreShownWhileTheyHappen) {
     crawl.host.startLines = {server.url(QStringLiteral("/"))};
     crawl.run();
     EXPECT_TRUE(crawl.host.activities.contains(
-        QStringLiteral("Redirecting %1...").arg(server.url("/home.html"))));
+        QStringLiteral("Redirecting %1...").arg(server.url(QStringLiteral("/home.html")))));
     // Links resolve against the address that was asked for, not the redirect target.
-    EXPECT_EQ(crawl.files(), QStringList{server.url("/f.zip")});
+    EXPECT_EQ(crawl.files(), QStringList{server.url(QStringLiteral("/f.zip"))});
 }
 
 TEST(Crawl, StopEndsTheRunAfterThePageInHand) {
@@ -240,8 +258,8 @@ TEST(Crawl, StopEndsTheRunAfterThePageInHand) {
             EXPECT_EQ(site.server.hits(QStringLiteral("/w.html")), 0);
             EXPECT_EQ(site.server.hits(QStringLiteral("/b.html")), 0);
         }
-        EXPECT_EQ(crawl.files(),
-                  QStringList({site.site("/files/one.pdf"), site.site("/files/two.zip")}));
+        EXPECT_EQ(crawl.files(), QStringList({site.site(QStringLiteral("/files/one.pdf")),
+                                              site.site(QStringLiteral("/files/two.zip"))}));
         EXPECT_EQ(crawl.host.endOfRunCalls, 1);
         EXPECT_EQ(crawl.host.beeps, 1);
     }

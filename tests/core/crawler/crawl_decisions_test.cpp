@@ -68,29 +68,43 @@ TEST(CrawlDecisions, EveryOfferIsRecordedWithTheRuleThatDecidedIt) {
         QString page;
     };
     const Expected expected[] = {
-        {"admitted", "", home, home, ""},
+        {QStringLiteral("admitted"), QStringLiteral(""), home, home, QStringLiteral("")},
         // The file scan of "/" comes before its links, sorted and without its duplicate.
-        {"file admitted", "", site.url("/f.pdf"), site.url("/f.pdf"), home},
-        {"file ignore mask", "*/masked/*", site.url("/masked/g.pdf"), site.url("/masked/g.pdf"),
-         home},
-        {"admitted", "", "a.html", site.url("/a.html"), home},
-        {"duplicate", "", "a.html", site.url("/a.html"), home},
+        {QStringLiteral("file admitted"), QStringLiteral(""), site.url("/f.pdf"),
+         site.url("/f.pdf"), home},
+        {QStringLiteral("file ignore mask"), QStringLiteral("*/masked/*"),
+         site.url("/masked/g.pdf"), site.url("/masked/g.pdf"), home},
+        {QStringLiteral("admitted"), QStringLiteral(""), QStringLiteral("a.html"),
+         site.url("/a.html"), home},
+        {QStringLiteral("duplicate"), QStringLiteral(""), QStringLiteral("a.html"),
+         site.url("/a.html"), home},
         // Refused before resolution, but shown with the address it would have had.
-        {"ignored extension", "css", "style.css", site.url("/style.css"), home},
-        {"pseudo-scheme", "mailto:", "mailto:me@x.test", "mailto:me@x.test", home},
-        {"ignore mask", "*/masked/*", "masked/m.html", site.url("/masked/m.html"), home},
-        {"out of scope", "domain name only: other.test is not ", "http://other.test/o.html",
-         "http://other.test/o.html", home},
+        {QStringLiteral("ignored extension"), QStringLiteral("css"), QStringLiteral("style.css"),
+         site.url("/style.css"), home},
+        {QStringLiteral("pseudo-scheme"), QStringLiteral("mailto:"),
+         QStringLiteral("mailto:me@x.test"), QStringLiteral("mailto:me@x.test"), home},
+        {QStringLiteral("ignore mask"), QStringLiteral("*/masked/*"),
+         QStringLiteral("masked/m.html"), site.url("/masked/m.html"), home},
+        {QStringLiteral("out of scope"), QStringLiteral("domain name only: other.test is not "),
+         QStringLiteral("http://other.test/o.html"), QStringLiteral("http://other.test/o.html"),
+         home},
         // A copy of a link waiting to be judged is judged alike, not called a duplicate.
-        {"out of scope", "domain name only: other.test is not ", "http://other.test/o.html",
-         "http://other.test/o.html", home},
+        {QStringLiteral("out of scope"), QStringLiteral("domain name only: other.test is not "),
+         QStringLiteral("http://other.test/o.html"), QStringLiteral("http://other.test/o.html"),
+         home},
         // A file's address is a link like any other, unless its extension is ignored.
-        {"admitted", "", "f.pdf", site.url("/f.pdf"), home},
-        {"duplicate", "", "f.pdf", site.url("/f.pdf"), home},
-        {"ignore mask", "*/masked/*", "masked/g.pdf", site.url("/masked/g.pdf"), home},
-        {"file already listed", "", site.url("/f.pdf"), site.url("/f.pdf"), site.url("/a.html")},
-        {"duplicate", "", "f.pdf", site.url("/f.pdf"), site.url("/a.html")},
-        {"duplicate", "", "/", home, site.url("/a.html")},
+        {QStringLiteral("admitted"), QStringLiteral(""), QStringLiteral("f.pdf"),
+         site.url("/f.pdf"), home},
+        {QStringLiteral("duplicate"), QStringLiteral(""), QStringLiteral("f.pdf"),
+         site.url("/f.pdf"), home},
+        {QStringLiteral("ignore mask"), QStringLiteral("*/masked/*"),
+         QStringLiteral("masked/g.pdf"), site.url("/masked/g.pdf"), home},
+        {QStringLiteral("file already listed"), QStringLiteral(""), site.url("/f.pdf"),
+         site.url("/f.pdf"), site.url("/a.html")},
+        {QStringLiteral("duplicate"), QStringLiteral(""), QStringLiteral("f.pdf"),
+         site.url("/f.pdf"), site.url("/a.html")},
+        {QStringLiteral("duplicate"), QStringLiteral(""), QStringLiteral("/"), home,
+         site.url("/a.html")},
     };
     ASSERT_EQ(run.host.decisions.size(), qsizetype(std::size(expected)));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -127,9 +141,13 @@ TEST(CrawlDecisions, LinksWaitingWhenTheRunStopsAreRecordedAsStopped) {
         names.append(DecisionName(decision));
     // Every link of "/" that passed the crawl thread's tests was waiting for that step.
     // Copies of waiting links are stopped too, as each would have been on its own.
-    EXPECT_EQ(names, QStringList({"admitted", "file admitted", "file ignore mask", "stopped",
-                                  "stopped", "ignored extension", "pseudo-scheme", "ignore mask",
-                                  "stopped", "stopped", "stopped", "stopped", "ignore mask"}));
+    EXPECT_EQ(names, QStringList({QStringLiteral("admitted"), QStringLiteral("file admitted"),
+                                  QStringLiteral("file ignore mask"), QStringLiteral("stopped"),
+                                  QStringLiteral("stopped"), QStringLiteral("ignored extension"),
+                                  QStringLiteral("pseudo-scheme"), QStringLiteral("ignore mask"),
+                                  QStringLiteral("stopped"), QStringLiteral("stopped"),
+                                  QStringLiteral("stopped"), QStringLiteral("stopped"),
+                                  QStringLiteral("ignore mask")}));
     EXPECT_EQ(run.state.urlList.entries(), QStringList{site.url("/")});
 }
 

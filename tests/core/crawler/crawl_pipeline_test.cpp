@@ -9,10 +9,9 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
-
-#include <atomic>
 
 using namespace pellucor;
 using pellucor::test::RecordingCrawlHost;
@@ -29,8 +28,8 @@ struct CrawlResult {
 
 CrawlResult RunCrawl(const QStringList &startLines, int connections,
                      const QString &extensions = QStringLiteral("pdf"),
-                     qint64 maxPageSize = defaults::kMaxPageSize,
-                     QStringList *cutPages = nullptr, bool record = false) {
+                     qint64 maxPageSize = defaults::kMaxPageSize, QStringList *cutPages = nullptr,
+                     bool record = false) {
     CrawlState state;
     state.crawlOptions.MaxPageSize = maxPageSize;
     state.crawlOptions.IgnoreExtensions = defaults::IgnoreExtensions();
@@ -66,9 +65,9 @@ void Chain(TestServer &server, const QString &name, int redirects) {
     for (int i = 0; i < redirects; ++i)
         RedirectWithBody(server, QStringLiteral("/%1/%2").arg(name).arg(i),
                          QStringLiteral("/%1/%2").arg(name).arg(i + 1), i % 2 ? 302 : 301);
-    server.page(QStringLiteral("/%1/%2").arg(name).arg(redirects),
-                QStringLiteral("<a href=\"/%1-target.html\">t</a> <a href=\"%1.pdf\">f</a>")
-                    .arg(name));
+    server.page(
+        QStringLiteral("/%1/%2").arg(name).arg(redirects),
+        QStringLiteral("<a href=\"/%1-target.html\">t</a> <a href=\"%1.pdf\">f</a>").arg(name));
 }
 
 } // namespace
@@ -84,20 +83,23 @@ TEST(CrawlFetching, ARedirectsBodyNeverReachesTheLists) {
 
     for (int connections : {1, 4}) {
         const CrawlResult crawl =
-            RunCrawl({server.url("/moved"), server.url("/found"), server.url("/nine/0"),
-                      server.url("/ten/0")},
+            RunCrawl({server.url(QStringLiteral("/moved")), server.url(QStringLiteral("/found")),
+                      server.url(QStringLiteral("/nine/0")), server.url(QStringLiteral("/ten/0"))},
                      connections);
         // Links resolve against the address asked for; the target's links appear, the
         // redirects' never, and ten redirects are one too many.
-        EXPECT_EQ(crawl.files, QStringList({server.url("/ok1.pdf"), server.url("/ok2.pdf"),
-                                            server.url("/nine/nine.pdf")}))
+        EXPECT_EQ(crawl.files, QStringList({server.url(QStringLiteral("/ok1.pdf")),
+                                            server.url(QStringLiteral("/ok2.pdf")),
+                                            server.url(QStringLiteral("/nine/nine.pdf"))}))
             << connections;
-        EXPECT_EQ(crawl.urls, QStringList({server.url("/moved"), server.url("/found"),
-                                           server.url("/nine/0"), server.url("/ten/0"),
-                                           server.url("/nine-target.html")}))
+        EXPECT_EQ(crawl.urls,
+                  QStringList(
+                      {server.url(QStringLiteral("/moved")), server.url(QStringLiteral("/found")),
+                       server.url(QStringLiteral("/nine/0")), server.url(QStringLiteral("/ten/0")),
+                       server.url(QStringLiteral("/nine-target.html"))}))
             << connections;
         EXPECT_TRUE(crawl.activities.contains(
-            QStringLiteral("Redirecting %1...").arg(server.url("/t1.html"))));
+            QStringLiteral("Redirecting %1...").arg(server.url(QStringLiteral("/t1.html")))));
     }
     EXPECT_EQ(server.hits(QStringLiteral("/trap.html")), 0);
 }
@@ -118,16 +120,17 @@ TEST(CrawlFetching, ListsAreTheSameForAnyNumberOfConnections) {
                 .arg(i)
                 .arg((i * 3) % kPages);
         const int delayMs = (i % 4) * 15;
-        server.route(QStringLiteral("/p%1.html").arg(i),
-                     [&server, body, delayMs](const httplib::Request &, httplib::Response &response) {
-                         server.pause(delayMs);
-                         response.set_content(body.toStdString(), "text/html");
-                     });
+        server.route(
+            QStringLiteral("/p%1.html").arg(i),
+            [&server, body, delayMs](const httplib::Request &, httplib::Response &response) {
+                server.pause(delayMs);
+                response.set_content(body.toStdString(), "text/html");
+            });
     }
 
-    const CrawlResult one = RunCrawl({server.url("/p0.html")}, 1);
+    const CrawlResult one = RunCrawl({server.url(QStringLiteral("/p0.html"))}, 1);
     ASSERT_EQ(one.failure, QString());
-    EXPECT_TRUE(one.urls.contains(server.url("/p3.html#part")));
+    EXPECT_TRUE(one.urls.contains(server.url(QStringLiteral("/p3.html#part"))));
     EXPECT_GE(one.files.size(), kPages);
     // Every document was asked for once, though some are listed with and without "#part".
     for (int i = 0; i < kPages; ++i)
@@ -135,13 +138,14 @@ TEST(CrawlFetching, ListsAreTheSameForAnyNumberOfConnections) {
 
     // Recording decisions offers every entry's links in full, where a plain run skips the
     // offers of a "#" entry that can add nothing: both give the same lists.
-    const CrawlResult offered = RunCrawl({server.url("/p0.html")}, 4, QStringLiteral("pdf"),
-                                         defaults::kMaxPageSize, nullptr, true);
+    const CrawlResult offered =
+        RunCrawl({server.url(QStringLiteral("/p0.html"))}, 4, QStringLiteral("pdf"),
+                 defaults::kMaxPageSize, nullptr, true);
     EXPECT_EQ(offered.urls, one.urls);
     EXPECT_EQ(offered.files, one.files);
 
     for (int connections : {4, 8}) {
-        const CrawlResult many = RunCrawl({server.url("/p0.html")}, connections);
+        const CrawlResult many = RunCrawl({server.url(QStringLiteral("/p0.html"))}, connections);
         EXPECT_EQ(many.urls, one.urls) << connections;
         EXPECT_EQ(many.files, one.files) << connections;
         // Status texts name the pages in list order, as one at a time does.
@@ -185,10 +189,12 @@ TEST(CrawlFetching, ABusyServerIsGivenTheShortPauseItAsksFor) {
                  });
     server.page(QStringLiteral("/other.html"), QStringLiteral("<a href=\"other.pdf\">x</a>"));
 
-    const CrawlResult crawl = RunCrawl({server.url("/busy.html"), server.url("/always.html"),
-                                        server.url("/long.html"), server.url("/other.html")},
-                                       4);
-    EXPECT_EQ(crawl.files, QStringList({server.url("/came.pdf"), server.url("/other.pdf")}));
+    const CrawlResult crawl = RunCrawl(
+        {server.url(QStringLiteral("/busy.html")), server.url(QStringLiteral("/always.html")),
+         server.url(QStringLiteral("/long.html")), server.url(QStringLiteral("/other.html"))},
+        4);
+    EXPECT_EQ(crawl.files, QStringList({server.url(QStringLiteral("/came.pdf")),
+                                        server.url(QStringLiteral("/other.pdf"))}));
     EXPECT_EQ(server.hits(QStringLiteral("/busy.html")), 2);
     EXPECT_EQ(server.hits(QStringLiteral("/always.html")), 2); // asked again once, no more
     EXPECT_EQ(server.hits(QStringLiteral("/long.html")), 1);   // too long a pause to wait
@@ -197,15 +203,17 @@ TEST(CrawlFetching, ABusyServerIsGivenTheShortPauseItAsksFor) {
 TEST(CrawlFetching, APageLargerThanTheCapIsCutAndScannedAsFarAsItGot) {
     TestServer server;
     const QString filler = QStringLiteral("x").repeated(300000);
-    server.page(QStringLiteral("/big.html"),
-                QStringLiteral("<a href=\"early.pdf\">e</a> ") + filler +
-                    QStringLiteral(" <a href=\"late.pdf\">l</a>"));
+    server.page(QStringLiteral("/big.html"), QStringLiteral("<a href=\"early.pdf\">e</a> ") +
+                                                 filler +
+                                                 QStringLiteral(" <a href=\"late.pdf\">l</a>"));
     server.page(QStringLiteral("/small.html"), QStringLiteral("<a href=\"small.pdf\">s</a>"));
     QStringList cut;
-    const CrawlResult crawl = RunCrawl({server.url("/big.html"), server.url("/small.html")}, 2,
-                                       QStringLiteral("pdf"), 100000, &cut);
-    EXPECT_EQ(crawl.files, QStringList({server.url("/early.pdf"), server.url("/small.pdf")}));
-    EXPECT_EQ(cut, QStringList{server.url("/big.html")});
+    const CrawlResult crawl = RunCrawl(
+        {server.url(QStringLiteral("/big.html")), server.url(QStringLiteral("/small.html"))}, 2,
+        QStringLiteral("pdf"), 100000, &cut);
+    EXPECT_EQ(crawl.files, QStringList({server.url(QStringLiteral("/early.pdf")),
+                                        server.url(QStringLiteral("/small.pdf"))}));
+    EXPECT_EQ(cut, QStringList{server.url(QStringLiteral("/big.html"))});
 }
 
 namespace {
@@ -241,7 +249,7 @@ struct SlowHeadSite {
             expectedUrls.append(server.url(QStringLiteral("/p%1.html").arg(i)));
             expectedFiles.append(server.url(QStringLiteral("/f%1.pdf").arg(i)));
         }
-        expectedUrls.prepend(server.url("/start.html"));
+        expectedUrls.prepend(server.url(QStringLiteral("/start.html")));
     }
     std::atomic<int> asked{0};
     std::atomic<int> seenWhileAwaited{-1};
@@ -256,7 +264,7 @@ TEST(CrawlFetching, PagesAfterASlowOneAreFetchedWhileItIsAwaited) {
     // waiting; the lists keep their order all the same.
     TestServer server;
     SlowHeadSite site(server, 24, 20, 4000, 100);
-    const CrawlResult crawl = RunCrawl({server.url("/start.html")}, 4);
+    const CrawlResult crawl = RunCrawl({server.url(QStringLiteral("/start.html"))}, 4);
     EXPECT_GE(site.seenWhileAwaited.load(), 20);
     EXPECT_EQ(crawl.urls, site.expectedUrls);
     EXPECT_EQ(crawl.files, site.expectedFiles);
@@ -269,7 +277,7 @@ TEST(CrawlFetching, PagesFetchedAheadStayWithinTheMemoryBudget) {
     TestServer server;
     SlowHeadSite site(server, 16, 15, 2000, 90000);
     const CrawlResult crawl =
-        RunCrawl({server.url("/start.html")}, 4, QStringLiteral("pdf"), 100000);
+        RunCrawl({server.url(QStringLiteral("/start.html"))}, 4, QStringLiteral("pdf"), 100000);
     EXPECT_GE(site.seenWhileAwaited.load(), 2);
     EXPECT_LE(site.seenWhileAwaited.load(), 8);
     EXPECT_EQ(crawl.urls, site.expectedUrls);
@@ -286,17 +294,19 @@ TEST(CrawlFetching, AnEntryThatResolvesDifferentlyOffersTheDocumentsKeptLinks) {
                 QStringLiteral("<a href=\"d.html\">d</a> <a href=\"f.pdf\">f</a>"));
     server.page(QStringLiteral("/c.html"), QStringLiteral("<a href=\"b.html#x/y\">b</a>"));
     server.page(QStringLiteral("/d.html"), QStringLiteral("nothing"));
-    const QStringList urls = {server.url("/a.html"),     server.url("/b.html"),
-                              server.url("/c.html"),     server.url("/d.html"),
-                              server.url("/b.html#x/y"), server.url("/b.html#x/d.html")};
-    const QStringList files = {server.url("/f.pdf"), server.url("/b.html#x/f.pdf")};
+    const QStringList urls = {
+        server.url(QStringLiteral("/a.html")),     server.url(QStringLiteral("/b.html")),
+        server.url(QStringLiteral("/c.html")),     server.url(QStringLiteral("/d.html")),
+        server.url(QStringLiteral("/b.html#x/y")), server.url(QStringLiteral("/b.html#x/d.html"))};
+    const QStringList files = {server.url(QStringLiteral("/f.pdf")),
+                               server.url(QStringLiteral("/b.html#x/f.pdf"))};
     int runs = 0;
     for (const int connections : {1, 4}) {
         for (const bool record : {false, true}) {
             ++runs;
             const CrawlResult result =
-                RunCrawl({server.url("/a.html")}, connections, QStringLiteral("pdf"),
-                         defaults::kMaxPageSize, nullptr, record);
+                RunCrawl({server.url(QStringLiteral("/a.html"))}, connections,
+                         QStringLiteral("pdf"), defaults::kMaxPageSize, nullptr, record);
             EXPECT_EQ(result.urls, urls) << connections << record;
             EXPECT_EQ(result.files, files) << connections << record;
             EXPECT_EQ(server.hits(QStringLiteral("/b.html")), runs) << connections << record;

@@ -9,19 +9,28 @@ using namespace pellucor;
 
 TEST(FileList, RemovingManyEntriesKeepsTheRestAndItsIndexExact) {
     // A list read from a file may hold an address twice.
-    const QStringList start = {"a", "b", "a", "c", "d"};
+    const QStringList start = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"),
+                               QStringLiteral("c"), QStringLiteral("d")};
     struct Case {
         const char *what;
         QList<qsizetype> removed;
         QStringList left;
     };
     const Case cases[] = {
-        {"one of two equal entries", {0}, {"b", "a", "c", "d"}},
-        {"two apart", {1, 3}, {"a", "a", "d"}},
-        {"most of the list", {0, 2, 3}, {"b", "d"}},
+        {"one of two equal entries",
+         {0},
+         {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")}},
+        {"two apart", {1, 3}, {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("d")}},
+        {"most of the list", {0, 2, 3}, {QStringLiteral("b"), QStringLiteral("d")}},
         {"all of it", {0, 1, 2, 3, 4}, {}},
-        {"nothing", {}, {"a", "b", "a", "c", "d"}},
-        {"past the end", {7}, {"a", "b", "a", "c", "d"}},
+        {"nothing",
+         {},
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"),
+          QStringLiteral("d")}},
+        {"past the end",
+         {7},
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"),
+          QStringLiteral("d")}},
     };
     for (const Case &c : cases) {
         FileList list;

@@ -25,20 +25,22 @@ TEST(RobotsRules, TheAgentsGroupDecidesByTheLongestMatchingRule) {
         QString path;
         std::optional<QString> rule;
     } cases[] = {
-        {browser, "/", std::nullopt},
-        {browser, "/private/x.html", QStringLiteral("Disallow: /private/")},
-        {browser, "/private/open.html", std::nullopt}, // the longer Allow wins
-        {browser, "/run.cgi", QStringLiteral("Disallow: /*.cgi$")},
-        {browser, "/run.cgi?x=1", std::nullopt}, // "$" ends the path
-        {browser, "/axxb/c/d", QStringLiteral("Disallow: /a*b/c")},
-        {browser, "/ab/c", QStringLiteral("Disallow: /a*b/c")},
-        {browser, "/a/c", std::nullopt},
-        {browser, "/bot/x", std::nullopt},
+        {browser, QStringLiteral("/"), std::nullopt},
+        {browser, QStringLiteral("/private/x.html"), QStringLiteral("Disallow: /private/")},
+        {browser, QStringLiteral("/private/open.html"), std::nullopt}, // the longer Allow wins
+        {browser, QStringLiteral("/run.cgi"), QStringLiteral("Disallow: /*.cgi$")},
+        {browser, QStringLiteral("/run.cgi?x=1"), std::nullopt}, // "$" ends the path
+        {browser, QStringLiteral("/axxb/c/d"), QStringLiteral("Disallow: /a*b/c")},
+        {browser, QStringLiteral("/ab/c"), QStringLiteral("Disallow: /a*b/c")},
+        {browser, QStringLiteral("/a/c"), std::nullopt},
+        {browser, QStringLiteral("/bot/x"), std::nullopt},
         // A group named by a product token of the agent replaces "*", the longest name first.
-        {"ExampleBot/2.1", "/bot/x", QStringLiteral("Disallow: /bot/")},
-        {"ExampleBot/2.1", "/private/x", std::nullopt},
-        {"examplebot-news/1", "/news/a", QStringLiteral("Disallow: /news/")},
-        {"examplebot-news/1", "/bot/a", std::nullopt},
+        {QStringLiteral("ExampleBot/2.1"), QStringLiteral("/bot/x"),
+         QStringLiteral("Disallow: /bot/")},
+        {QStringLiteral("ExampleBot/2.1"), QStringLiteral("/private/x"), std::nullopt},
+        {QStringLiteral("examplebot-news/1"), QStringLiteral("/news/a"),
+         QStringLiteral("Disallow: /news/")},
+        {QStringLiteral("examplebot-news/1"), QStringLiteral("/bot/a"), std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RobotsRules::parse(text, c.agent).disallowing(c.path), c.rule)
@@ -49,12 +51,13 @@ TEST(RobotsRules, NothingOrNonsenseAllowsEverything) {
     for (const QString &text :
          {QString(), QStringLiteral("<html>not found</html>"), QStringLiteral("Disallow: /\n"),
           QStringLiteral("User-agent: somebot\nDisallow: /\n")})
-        EXPECT_EQ(RobotsRules::parse(text, QStringLiteral("Mozilla/5.0")).disallowing("/x"),
+        EXPECT_EQ(RobotsRules::parse(text, QStringLiteral("Mozilla/5.0"))
+                      .disallowing(QStringLiteral("/x")),
                   std::nullopt)
             << text.toStdString();
-    EXPECT_EQ(RobotsRules().disallowing("/x"), std::nullopt);
+    EXPECT_EQ(RobotsRules().disallowing(QStringLiteral("/x")), std::nullopt);
     EXPECT_EQ(RobotsRules::parse(QStringLiteral("User-agent: *\nDisallow: /\n"),
                                  QStringLiteral("Mozilla/5.0"))
-                  .disallowing("/anything"),
+                  .disallowing(QStringLiteral("/anything")),
               QStringLiteral("Disallow: /"));
 }

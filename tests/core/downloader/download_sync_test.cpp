@@ -74,7 +74,7 @@ struct SyncedDownload : ::testing::Test {
     QString out;
 
     void SetUp() override {
-        out = QDir(dir.path()).canonicalPath() + "/out";
+        out = QDir(dir.path()).canonicalPath() + QStringLiteral("/out");
         ASSERT_TRUE(QDir().mkpath(out));
         state.crawlOptions.FileExtensions = QStringLiteral("pdf");
         state.crawlOptions.ConnectionTimeout = 2000;
@@ -83,7 +83,7 @@ struct SyncedDownload : ::testing::Test {
         host.minimum = 0;
         std::lock_guard lock(g_mutex);
         g_watched = out;
-        g_target = out + "/a.pdf";
+        g_target = out + QStringLiteral("/a.pdf");
         g_calls.clear();
         g_failFileSyncs = 0;
     }
@@ -103,15 +103,16 @@ struct SyncedDownload : ::testing::Test {
 } // namespace
 
 TEST_F(SyncedDownload, TheFileIsOnDiskBeforeItHasItsNameAndTheNameAfter) {
-    server.bytes("/a.pdf", QByteArray(5000, 'a'), "application/octet-stream");
-    state.fileList.append(server.url("/a.pdf"), true);
+    server.bytes(QStringLiteral("/a.pdf"), QByteArray(5000, 'a'),
+                 QStringLiteral("application/octet-stream"));
+    state.fileList.append(server.url(QStringLiteral("/a.pdf")), true);
     run();
 
-    EXPECT_EQ(ReadFile(out + "/a.pdf"), QByteArray(5000, 'a'));
+    EXPECT_EQ(ReadFile(out + QStringLiteral("/a.pdf")), QByteArray(5000, 'a'));
     std::lock_guard lock(g_mutex);
     ASSERT_EQ(g_calls.size(), 2);
     EXPECT_FALSE(g_calls[0].folder);
-    EXPECT_EQ(QFileInfo(g_calls[0].path).path(), out + "/.pellucor-partial")
+    EXPECT_EQ(QFileInfo(g_calls[0].path).path(), out + QStringLiteral("/.pellucor-partial"))
         << g_calls[0].path.toStdString();
     EXPECT_FALSE(g_calls[0].targetExisted);
     EXPECT_TRUE(g_calls[1].folder);
@@ -122,28 +123,31 @@ TEST_F(SyncedDownload, TheFileIsOnDiskBeforeItHasItsNameAndTheNameAfter) {
 // By default a file gets its name as soon as it is written, as with other downloaders: waiting
 // for the disk would cap every download at the disk's speed.
 TEST_F(SyncedDownload, WithoutSyncNothingWaitsForTheDisk) {
-    server.bytes("/a.pdf", QByteArray(5000, 'a'), "application/octet-stream");
-    state.fileList.append(server.url("/a.pdf"), true);
+    server.bytes(QStringLiteral("/a.pdf"), QByteArray(5000, 'a'),
+                 QStringLiteral("application/octet-stream"));
+    state.fileList.append(server.url(QStringLiteral("/a.pdf")), true);
     run(false);
 
-    EXPECT_EQ(ReadFile(out + "/a.pdf"), QByteArray(5000, 'a'));
+    EXPECT_EQ(ReadFile(out + QStringLiteral("/a.pdf")), QByteArray(5000, 'a'));
     std::lock_guard lock(g_mutex);
     EXPECT_TRUE(g_calls.isEmpty())
         << g_calls.size() << " syncs, the first of " << g_calls.value(0).path.toStdString();
 }
 
 TEST_F(SyncedDownload, AFailedSyncIsAFailedFileAndLeavesNothing) {
-    server.bytes("/a.pdf", QByteArray(5000, 'a'), "application/octet-stream");
-    server.bytes("/b.pdf", QByteArray(5000, 'b'), "application/octet-stream");
-    state.fileList.append(server.url("/a.pdf"), true);
-    state.fileList.append(server.url("/b.pdf"), true);
+    server.bytes(QStringLiteral("/a.pdf"), QByteArray(5000, 'a'),
+                 QStringLiteral("application/octet-stream"));
+    server.bytes(QStringLiteral("/b.pdf"), QByteArray(5000, 'b'),
+                 QStringLiteral("application/octet-stream"));
+    state.fileList.append(server.url(QStringLiteral("/a.pdf")), true);
+    state.fileList.append(server.url(QStringLiteral("/b.pdf")), true);
     {
         std::lock_guard lock(g_mutex);
         g_failFileSyncs = 1;
     }
     run();
 
-    EXPECT_EQ(Entries(out), QStringList{"b.pdf"});
+    EXPECT_EQ(Entries(out), QStringList{QStringLiteral("b.pdf")});
     EXPECT_EQ(
         host.errors,
         QStringList{

@@ -95,28 +95,36 @@ TEST(Downloader, NamesFilesFromTheirUrlsAndNeverOverwrites) {
         QString savedAs;
     };
     const Case cases[] = {
-        {"/files/report.pdf", server.url("/files/report.pdf"), "report (2).pdf"},
-        {"/other/report.pdf", server.url("/other/report.pdf"), "report (3).pdf"},
-        {"/get", server.url("/get?id=7"), "get_id=7.jpg"},
-        {"/a.pdf", server.url("/a.pdf?x=1"), "a.pdf_x=1.pdf"},
-        {"/dir/", server.url("/dir/"), ".jpg"},
-        {"/q<a>|b\"c:d*e.pdf", server.url("/q<a>|b\"c:d*e.pdf"), "q_a__b_c_d_e.pdf"},
-        {"/back\\slash.pdf", server.url("/back\\slash.pdf"), "back_slash.pdf"},
-        {"/latest", server.url("/latest"), "latest.jpg"}, // named as listed, not as redirected
+        {QStringLiteral("/files/report.pdf"), server.url(QStringLiteral("/files/report.pdf")),
+         QStringLiteral("report (2).pdf")},
+        {QStringLiteral("/other/report.pdf"), server.url(QStringLiteral("/other/report.pdf")),
+         QStringLiteral("report (3).pdf")},
+        {QStringLiteral("/get"), server.url(QStringLiteral("/get?id=7")),
+         QStringLiteral("get_id=7.jpg")},
+        {QStringLiteral("/a.pdf"), server.url(QStringLiteral("/a.pdf?x=1")),
+         QStringLiteral("a.pdf_x=1.pdf")},
+        {QStringLiteral("/dir/"), server.url(QStringLiteral("/dir/")), QStringLiteral(".jpg")},
+        {QStringLiteral("/q<a>|b\"c:d*e.pdf"), server.url(QStringLiteral("/q<a>|b\"c:d*e.pdf")),
+         QStringLiteral("q_a__b_c_d_e.pdf")},
+        {QStringLiteral("/back\\slash.pdf"), server.url(QStringLiteral("/back\\slash.pdf")),
+         QStringLiteral("back_slash.pdf")},
+        {QStringLiteral("/latest"), server.url(QStringLiteral("/latest")),
+         QStringLiteral("latest.jpg")}, // named as listed, not as redirected
     };
     Download download;
     QDir().mkpath(download.out(QString()));
-    WriteFile(download.out("report.pdf"), "mine");
-    WriteFile(download.out("report (1).pdf"), "mine too");
+    WriteFile(download.out(QStringLiteral("report.pdf")), "mine");
+    WriteFile(download.out(QStringLiteral("report (1).pdf")), "mine too");
     char seed = 'a';
     QMap<QString, QByteArray> bodies;
     for (const Case &c : cases) {
         const QByteArray body = Body(1500, seed++);
         if (c.path == QLatin1String("/latest")) {
             server.redirect(c.path, QStringLiteral("/files/v2.bin"), 302);
-            server.bytes("/files/v2.bin", body, "application/octet-stream");
+            server.bytes(QStringLiteral("/files/v2.bin"), body,
+                         QStringLiteral("application/octet-stream"));
         } else {
-            server.bytes(c.path, body, "application/octet-stream");
+            server.bytes(c.path, body, QStringLiteral("application/octet-stream"));
         }
         bodies[c.savedAs] = body;
         download.add(c.url);
@@ -125,57 +133,67 @@ TEST(Downloader, NamesFilesFromTheirUrlsAndNeverOverwrites) {
 
     for (const Case &c : cases)
         EXPECT_EQ(ReadFile(download.out(c.savedAs)), bodies[c.savedAs]) << c.savedAs.toStdString();
-    EXPECT_EQ(ReadFile(download.out("report.pdf")), "mine");
-    EXPECT_EQ(ReadFile(download.out("report (1).pdf")), "mine too");
+    EXPECT_EQ(ReadFile(download.out(QStringLiteral("report.pdf"))), "mine");
+    EXPECT_EQ(ReadFile(download.out(QStringLiteral("report (1).pdf"))), "mine too");
     EXPECT_EQ(download.outEntries().size(), std::size(cases) + 2); // and nothing else
-    EXPECT_TRUE(download.host.errors.isEmpty()) << download.host.errors.join("; ").toStdString();
+    EXPECT_TRUE(download.host.errors.isEmpty())
+        << download.host.errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(download.saved, qint64(std::size(cases)));
 }
 
 TEST(Downloader, MinimumFilesizeKeepsFilesExactlyAsLarge) {
     TestServer server;
-    server.bytes("/f1023.pdf", Body(1023), "application/octet-stream");
-    server.bytes("/f1024.pdf", Body(1024), "application/octet-stream");
-    server.bytes("/empty.pdf", QByteArray(), "application/octet-stream");
+    server.bytes(QStringLiteral("/f1023.pdf"), Body(1023),
+                 QStringLiteral("application/octet-stream"));
+    server.bytes(QStringLiteral("/f1024.pdf"), Body(1024),
+                 QStringLiteral("application/octet-stream"));
+    server.bytes(QStringLiteral("/empty.pdf"), QByteArray(),
+                 QStringLiteral("application/octet-stream"));
     struct Case {
         qint64 minimum;
         QStringList kept;
     };
     const Case cases[] = {
-        {1024, {"f1024.pdf"}},
-        {1, {"f1023.pdf", "f1024.pdf"}},
-        {0, {"empty.pdf", "f1023.pdf", "f1024.pdf"}},
-        {-5, {"empty.pdf", "f1023.pdf", "f1024.pdf"}},
+        {1024, {QStringLiteral("f1024.pdf")}},
+        {1, {QStringLiteral("f1023.pdf"), QStringLiteral("f1024.pdf")}},
+        {0,
+         {QStringLiteral("empty.pdf"), QStringLiteral("f1023.pdf"), QStringLiteral("f1024.pdf")}},
+        {-5,
+         {QStringLiteral("empty.pdf"), QStringLiteral("f1023.pdf"), QStringLiteral("f1024.pdf")}},
     };
     for (const Case &c : cases) {
         Download download;
         download.host.minimum = c.minimum;
         for (const char *path : {"/f1023.pdf", "/f1024.pdf", "/empty.pdf"})
-            download.add(server.url(path));
+            download.add(server.url(QString::fromLatin1(path)));
         download.run();
         EXPECT_EQ(download.outEntries(), c.kept) << c.minimum;
         EXPECT_EQ(download.tooSmall, 3 - c.kept.size()) << c.minimum;
         EXPECT_EQ(download.failed, 0) << c.minimum;
-        EXPECT_EQ(FileSizeOf(download.out("f1024.pdf")), 1024);
+        EXPECT_EQ(FileSizeOf(download.out(QStringLiteral("f1024.pdf"))), 1024);
     }
 }
 
 TEST(Downloader, UncheckedEntriesAreSteppedOver) {
     TestServer server;
     for (const char *path : {"/a.pdf", "/b.pdf", "/c.pdf"})
-        server.bytes(path, Body(2000), "application/octet-stream");
+        server.bytes(QString::fromLatin1(path), Body(2000),
+                     QStringLiteral("application/octet-stream"));
     Download download;
     download.connections = 1;
-    download.add(server.url("/a.pdf"));
-    download.add(server.url("/b.pdf"), false);
-    download.add(server.url("/c.pdf"));
+    download.add(server.url(QStringLiteral("/a.pdf")));
+    download.add(server.url(QStringLiteral("/b.pdf")), false);
+    download.add(server.url(QStringLiteral("/c.pdf")));
     download.run();
 
-    EXPECT_EQ(server.requestedPaths(), QStringList({"/a.pdf", "/c.pdf"}));
-    EXPECT_EQ(download.outEntries(), QStringList({"a.pdf", "c.pdf"}));
-    EXPECT_EQ(download.host.activities, QStringList({Activity(server.url("/a.pdf"), 1, 3),
-                                                     Activity(server.url("/b.pdf"), 2, 3),
-                                                     Activity(server.url("/c.pdf"), 3, 3)}));
+    EXPECT_EQ(server.requestedPaths(),
+              QStringList({QStringLiteral("/a.pdf"), QStringLiteral("/c.pdf")}));
+    EXPECT_EQ(download.outEntries(),
+              QStringList({QStringLiteral("a.pdf"), QStringLiteral("c.pdf")}));
+    EXPECT_EQ(download.host.activities,
+              QStringList({Activity(server.url(QStringLiteral("/a.pdf")), 1, 3),
+                           Activity(server.url(QStringLiteral("/b.pdf")), 2, 3),
+                           Activity(server.url(QStringLiteral("/c.pdf")), 3, 3)}));
     EXPECT_EQ(download.host.positions, QList<qsizetype>({1, 2, 3}));
     EXPECT_EQ(download.requests, 2);
 }
@@ -183,11 +201,12 @@ TEST(Downloader, UncheckedEntriesAreSteppedOver) {
 TEST(Downloader, EntriesAreReadByPositionAtEveryStep) {
     TestServer server;
     for (const char *path : {"/a.pdf", "/b.pdf", "/c.pdf"})
-        server.bytes(path, Body(2000), "application/octet-stream");
+        server.bytes(QString::fromLatin1(path), Body(2000),
+                     QStringLiteral("application/octet-stream"));
     Download download;
     download.connections = 1; // one at a time, so the deleted entry is never asked for
     for (const char *path : {"/a.pdf", "/b.pdf", "/c.pdf"})
-        download.add(server.url(path));
+        download.add(server.url(QString::fromLatin1(path)));
     // The user deletes the second entry while the first one downloads.
     download.host.onActivity = [&](const QString &text) {
         if (text.endsWith(QStringLiteral("(1 / 3)")))
@@ -195,17 +214,20 @@ TEST(Downloader, EntriesAreReadByPositionAtEveryStep) {
     };
     download.run();
 
-    EXPECT_EQ(server.requestedPaths(), QStringList({"/a.pdf", "/c.pdf"}));
-    EXPECT_EQ(download.host.activities, QStringList({Activity(server.url("/a.pdf"), 1, 3),
-                                                     Activity(server.url("/c.pdf"), 2, 2)}));
+    EXPECT_EQ(server.requestedPaths(),
+              QStringList({QStringLiteral("/a.pdf"), QStringLiteral("/c.pdf")}));
+    EXPECT_EQ(download.host.activities,
+              QStringList({Activity(server.url(QStringLiteral("/a.pdf")), 1, 3),
+                           Activity(server.url(QStringLiteral("/c.pdf")), 2, 2)}));
     EXPECT_EQ(download.host.positions, QList<qsizetype>({1, 2}));
 }
 
 TEST(Downloader, StopCutsTheTransferOffAndStepsOverTheRest) {
     TestServer server;
     for (int k = 1; k <= 10; ++k)
-        server.bytes(QStringLiteral("/f%1.pdf").arg(k), Body(2000), "application/octet-stream");
-    server.slow("/f3.pdf", 4 << 20, 16 << 10, 20); // minutes if it were not cut off
+        server.bytes(QStringLiteral("/f%1.pdf").arg(k), Body(2000),
+                     QStringLiteral("application/octet-stream"));
+    server.slow(QStringLiteral("/f3.pdf"), 4 << 20, 16 << 10, 20); // minutes if it were not cut off
     Download download;
     download.connections = 1; // so that nothing after the third file is asked for
     for (int k = 1; k <= 10; ++k)
@@ -216,11 +238,15 @@ TEST(Downloader, StopCutsTheTransferOffAndStepsOverTheRest) {
     };
     download.run();
 
-    EXPECT_EQ(server.requestedPaths(), QStringList({"/f1.pdf", "/f2.pdf", "/f3.pdf"}));
-    EXPECT_EQ(download.outEntries(), QStringList({"f1.pdf", "f2.pdf"})); // no part of f3
-    EXPECT_EQ(download.host.errors, QStringList({"Transfer stopped."}));
+    EXPECT_EQ(server.requestedPaths(),
+              QStringList({QStringLiteral("/f1.pdf"), QStringLiteral("/f2.pdf"),
+                           QStringLiteral("/f3.pdf")}));
+    EXPECT_EQ(download.outEntries(),
+              QStringList({QStringLiteral("f1.pdf"), QStringLiteral("f2.pdf")})); // no part of f3
+    EXPECT_EQ(download.host.errors, QStringList({QStringLiteral("Transfer stopped.")}));
     EXPECT_EQ(download.host.activities.size(), 10);
-    EXPECT_EQ(download.host.activities.last(), Activity(server.url("/f10.pdf"), 10, 10));
+    EXPECT_EQ(download.host.activities.last(),
+              Activity(server.url(QStringLiteral("/f10.pdf")), 10, 10));
     EXPECT_EQ(download.host.positions.last(), 10);
     EXPECT_EQ(download.requests, 3);
     EXPECT_EQ(download.failed, 1);
@@ -228,28 +254,29 @@ TEST(Downloader, StopCutsTheTransferOffAndStepsOverTheRest) {
 
 TEST(Downloader, ALocationThatCannotBeCreatedFallsBackToTheDefaultFolder) {
     TestServer server;
-    server.bytes("/a.pdf", Body(2000), "application/octet-stream");
+    server.bytes(QStringLiteral("/a.pdf"), Body(2000), QStringLiteral("application/octet-stream"));
     QTemporaryDir scratch;
-    WriteFile(scratch.filePath("plain-file"), "x");
+    WriteFile(scratch.filePath(QStringLiteral("plain-file")), "x");
     struct Case {
         QString location;
         bool fallsBack;
     };
     const Case cases[] = {
-        {scratch.filePath("plain-file/sub"), true}, // a file stands in the way
-        {scratch.filePath("plain-file"), true},
-        {"/proc/pellucor-no-such-folder", true}, // not even root may create it
-        {"", true},
-        {scratch.filePath("new/nested/folder"), false}, // created with its parents
-        {scratch.filePath("new/nested/folder/"), false},
+        {scratch.filePath(QStringLiteral("plain-file/sub")), true}, // a file stands in the way
+        {scratch.filePath(QStringLiteral("plain-file")), true},
+        {QStringLiteral("/proc/pellucor-no-such-folder"), true}, // not even root may create it
+        {QStringLiteral(""), true},
+        {scratch.filePath(QStringLiteral("new/nested/folder")), false}, // created with its parents
+        {scratch.filePath(QStringLiteral("new/nested/folder/")), false},
     };
     for (const Case &c : cases) {
         Download download;
         download.host.location = c.location;
-        download.add(server.url("/a.pdf"));
+        download.add(server.url(QStringLiteral("/a.pdf")));
         download.run();
         const QString folder = c.fallsBack ? download.host.defaultFolder : c.location;
-        EXPECT_EQ(ReadFile(folder + "/a.pdf"), Body(2000)) << c.location.toStdString();
+        EXPECT_EQ(ReadFile(folder + QStringLiteral("/a.pdf")), Body(2000))
+            << c.location.toStdString();
         EXPECT_EQ(download.host.locationChanges,
                   c.fallsBack ? QStringList{download.host.defaultFolder} : QStringList())
             << c.location.toStdString();
@@ -259,62 +286,65 @@ TEST(Downloader, ALocationThatCannotBeCreatedFallsBackToTheDefaultFolder) {
 
 TEST(Downloader, SettingsAreReadForEveryFile) {
     TestServer server;
-    server.bytes("/a.pdf", Body(2000), "application/octet-stream");
-    server.bytes("/b.pdf", Body(2000), "application/octet-stream");
-    server.bytes("/c.pdf", Body(2000), "application/octet-stream");
+    server.bytes(QStringLiteral("/a.pdf"), Body(2000), QStringLiteral("application/octet-stream"));
+    server.bytes(QStringLiteral("/b.pdf"), Body(2000), QStringLiteral("application/octet-stream"));
+    server.bytes(QStringLiteral("/c.pdf"), Body(2000), QStringLiteral("application/octet-stream"));
     Download download;
     download.connections = 1; // one request per file, in order
     for (const char *path : {"/a.pdf", "/b.pdf", "/c.pdf"})
-        download.add(server.url(path));
-    const QString second = download.dir.filePath("second");
+        download.add(server.url(QString::fromLatin1(path)));
+    const QString second = download.dir.filePath(QStringLiteral("second"));
     download.host.onActivity = [&](const QString &text) {
-        if (text.endsWith("(2 / 3)")) {
+        if (text.endsWith(QStringLiteral("(2 / 3)"))) {
             download.host.location = second;
             download.host.zlib = false;
-        } else if (text.endsWith("(3 / 3)")) {
+        } else if (text.endsWith(QStringLiteral("(3 / 3)"))) {
             download.host.minimum = 5000;
         }
     };
     download.run();
 
-    EXPECT_EQ(download.outEntries(), QStringList{"a.pdf"});
-    EXPECT_EQ(Entries(second), QStringList{"b.pdf"}); // c.pdf was too small by then
+    EXPECT_EQ(download.outEntries(), QStringList{QStringLiteral("a.pdf")});
+    EXPECT_EQ(Entries(second), QStringList{QStringLiteral("b.pdf")}); // c.pdf was too small by then
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3);
-    EXPECT_EQ(requests[0].acceptEncoding, "gzip, deflate");
-    EXPECT_EQ(requests[1].acceptEncoding, "");
-    EXPECT_EQ(requests[0].userAgent, "PellucorTest");
+    EXPECT_EQ(requests[0].acceptEncoding, QStringLiteral("gzip, deflate"));
+    EXPECT_EQ(requests[1].acceptEncoding, QStringLiteral(""));
+    EXPECT_EQ(requests[0].userAgent, QStringLiteral("PellucorTest"));
 }
 
 TEST(Downloader, FailuresAreReportedAndTheRunGoesOn) {
     TestServer server;
     ClosingServer closing;
-    server.bytes("/good.pdf", Body(2000), "application/octet-stream");
-    server.route("/error.pdf", [](const httplib::Request &, httplib::Response &response) {
-        response.status = 500;
-        response.set_content("broken", "text/plain");
-    });
+    server.bytes(QStringLiteral("/good.pdf"), Body(2000),
+                 QStringLiteral("application/octet-stream"));
+    server.route(QStringLiteral("/error.pdf"),
+                 [](const httplib::Request &, httplib::Response &response) {
+                     response.status = 500;
+                     response.set_content("broken", "text/plain");
+                 });
     // The connection drops after half of the announced body.
-    server.route("/dropped.pdf", [](const httplib::Request &, httplib::Response &response) {
-        response.set_content_provider(4000, "application/octet-stream",
-                                      [](size_t offset, size_t, httplib::DataSink &sink) {
-                                          if (offset >= 2000)
-                                              return false;
-                                          const std::string half(2000, 'h');
-                                          return sink.write(half.data(), half.size());
-                                      });
-    });
+    server.route(
+        QStringLiteral("/dropped.pdf"), [](const httplib::Request &, httplib::Response &response) {
+            response.set_content_provider(4000, "application/octet-stream",
+                                          [](size_t offset, size_t, httplib::DataSink &sink) {
+                                              if (offset >= 2000)
+                                                  return false;
+                                              const std::string half(2000, 'h');
+                                              return sink.write(half.data(), half.size());
+                                          });
+        });
     for (const bool showErrors : {true, false}) {
         Download download;
         download.host.showErrorsValue = showErrors;
-        download.add(server.url("/missing.pdf"));
-        download.add(server.url("/error.pdf"));
-        download.add(server.url("/dropped.pdf"));
-        download.add(closing.url() + "closed.pdf");
-        download.add(server.url("/good.pdf"));
+        download.add(server.url(QStringLiteral("/missing.pdf")));
+        download.add(server.url(QStringLiteral("/error.pdf")));
+        download.add(server.url(QStringLiteral("/dropped.pdf")));
+        download.add(closing.url() + QStringLiteral("closed.pdf"));
+        download.add(server.url(QStringLiteral("/good.pdf")));
         download.run();
 
-        EXPECT_EQ(download.outEntries(), QStringList{"good.pdf"}) << showErrors;
+        EXPECT_EQ(download.outEntries(), QStringList{QStringLiteral("good.pdf")}) << showErrors;
         EXPECT_EQ(download.requests, 5);
         EXPECT_EQ(download.failed, 4);
         if (!showErrors) {
@@ -322,11 +352,13 @@ TEST(Downloader, FailuresAreReportedAndTheRunGoesOn) {
             continue;
         }
         // The server's silent hang-up is the one failure never shown.
-        ASSERT_EQ(download.host.errors.size(), 3) << download.host.errors.join("; ").toStdString();
-        EXPECT_EQ(download.host.errors[0], "HTTP/1.1 404 Not Found");
-        EXPECT_EQ(download.host.errors[1], "HTTP/1.1 500 Internal Server Error");
+        ASSERT_EQ(download.host.errors.size(), 3)
+            << download.host.errors.join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(download.host.errors[0], QStringLiteral("HTTP/1.1 404 Not Found"));
+        EXPECT_EQ(download.host.errors[1], QStringLiteral("HTTP/1.1 500 Internal Server Error"));
         EXPECT_FALSE(download.host.errors[2].isEmpty());
-        EXPECT_FALSE(download.host.errors.contains("Connection Closed Gracefully."));
+        EXPECT_FALSE(
+            download.host.errors.contains(QStringLiteral("Connection Closed Gracefully.")));
     }
 }
 
@@ -334,11 +366,13 @@ TEST(Downloader, AWriteThatFailsMidwayLeavesNothingBehind) {
     // A file-size limit makes the system refuse writes past 256 KiB, as a full disk would;
     // unlike a full disk it needs no privileges and affects only this process.
     TestServer server;
-    server.bytes("/big.pdf", Body(1 << 20), "application/octet-stream");
-    server.bytes("/small.pdf", Body(2000), "application/octet-stream");
+    server.bytes(QStringLiteral("/big.pdf"), Body(1 << 20),
+                 QStringLiteral("application/octet-stream"));
+    server.bytes(QStringLiteral("/small.pdf"), Body(2000),
+                 QStringLiteral("application/octet-stream"));
     Download download;
-    download.add(server.url("/big.pdf"));
-    download.add(server.url("/small.pdf"));
+    download.add(server.url(QStringLiteral("/big.pdf")));
+    download.add(server.url(QStringLiteral("/small.pdf")));
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -350,10 +384,10 @@ TEST(Downloader, AWriteThatFailsMidwayLeavesNothingBehind) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_EQ(download.outEntries(), QStringList{"small.pdf"});
+    EXPECT_EQ(download.outEntries(), QStringList{QStringLiteral("small.pdf")});
     ASSERT_EQ(download.host.errors.size(), 1);
     EXPECT_TRUE(download.host.errors[0].startsWith(
-        QStringLiteral("Cannot write file \"%1\". ").arg(download.out("big.pdf"))))
+        QStringLiteral("Cannot write file \"%1\". ").arg(download.out(QStringLiteral("big.pdf")))))
         << download.host.errors[0].toStdString();
     EXPECT_EQ(download.failed, 1);
 }
@@ -361,26 +395,28 @@ TEST(Downloader, AWriteThatFailsMidwayLeavesNothingBehind) {
 TEST(Downloader, AFileThatAppearsMeanwhileIsNeverOverwritten) {
     TestServer server;
     Download download;
-    const QString theirs = download.out("report.pdf");
-    server.route("/report.pdf", [&](const httplib::Request &, httplib::Response &response) {
-        // Someone saves a file of the same name while ours is on its way.
-        QFile file(theirs);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("theirs");
-        response.set_content(Body(3000).toStdString(), "application/octet-stream");
-    });
-    download.add(server.url("/report.pdf"));
+    const QString theirs = download.out(QStringLiteral("report.pdf"));
+    server.route(QStringLiteral("/report.pdf"),
+                 [&](const httplib::Request &, httplib::Response &response) {
+                     // Someone saves a file of the same name while ours is on its way.
+                     QFile file(theirs);
+                     if (file.open(QIODevice::WriteOnly))
+                         file.write("theirs");
+                     response.set_content(Body(3000).toStdString(), "application/octet-stream");
+                 });
+    download.add(server.url(QStringLiteral("/report.pdf")));
     download.run();
 
     EXPECT_EQ(ReadFile(theirs), "theirs");
-    EXPECT_EQ(ReadFile(download.out("report (1).pdf")), Body(3000));
-    EXPECT_EQ(download.outEntries(), QStringList({"report (1).pdf", "report.pdf"}));
+    EXPECT_EQ(ReadFile(download.out(QStringLiteral("report (1).pdf"))), Body(3000));
+    EXPECT_EQ(download.outEntries(),
+              QStringList({QStringLiteral("report (1).pdf"), QStringLiteral("report.pdf")}));
 }
 
 TEST(Downloader, ALargeBodyArrivesIntactWithProgress) {
     TestServer server;
     const QByteArray body = Body(24 << 20, 'A');
-    server.bytes("/large.pdf", body, "application/octet-stream");
+    server.bytes(QStringLiteral("/large.pdf"), body, QStringLiteral("application/octet-stream"));
     Download download;
     // The server copies the whole body before its first byte: slow on a loaded machine.
     download.state.crawlOptions.ResponseTimeout = 20000;
@@ -390,15 +426,16 @@ TEST(Downloader, ALargeBodyArrivesIntactWithProgress) {
         lastExpected = figures.fileExpected;
         bytes = figures.bytesReceived;
     };
-    download.add(server.url("/large.pdf"));
+    download.add(server.url(QStringLiteral("/large.pdf")));
     download.run();
 
-    EXPECT_TRUE(ReadFile(download.out("large.pdf")) == body);
-    EXPECT_EQ(download.outEntries(), QStringList{"large.pdf"});
+    EXPECT_TRUE(ReadFile(download.out(QStringLiteral("large.pdf"))) == body);
+    EXPECT_EQ(download.outEntries(), QStringList{QStringLiteral("large.pdf")});
     EXPECT_EQ(lastReceived.load(), body.size());
     EXPECT_EQ(lastExpected.load(), body.size());
     EXPECT_EQ(bytes.load(), body.size());
-    EXPECT_TRUE(download.host.errors.isEmpty()) << download.host.errors.join("; ").toStdString();
+    EXPECT_TRUE(download.host.errors.isEmpty())
+        << download.host.errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST(PartialRecord, ReadsBackWhatItWritesAndNothingElse) {
@@ -434,13 +471,14 @@ TEST(PartialRecord, ReadsBackWhatItWritesAndNothingElse) {
 
 TEST(Downloader, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     TestServer server;
-    server.bytes("/a.pdf", Body(2000), "application/octet-stream");
+    server.bytes(QStringLiteral("/a.pdf"), Body(2000), QStringLiteral("application/octet-stream"));
     Download download;
-    const QString partial = download.out(".pellucor-partial/");
-    ASSERT_TRUE(QDir().mkpath(partial + "sub"));
+    const QString partial = download.out(QStringLiteral(".pellucor-partial/"));
+    ASSERT_TRUE(QDir().mkpath(partial + QStringLiteral("sub")));
     // Beside the partial folder every name is the user's, ours of old included.
-    const QStringList beside = {".pellucor-0123456789abcdef.part", ".pellucor-probe-a1b2c3",
-                                "mine.pdf"};
+    const QStringList beside = {QStringLiteral(".pellucor-0123456789abcdef.part"),
+                                QStringLiteral(".pellucor-probe-a1b2c3"),
+                                QStringLiteral("mine.pdf")};
     for (const QString &name : beside) {
         WriteFile(download.out(name), "old");
         SetAge(download.out(name), -3600);
@@ -460,22 +498,22 @@ TEST(Downloader, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     // second download of the same address, a record without data, a record that is garbage,
     // a record of another address, and data already as long as the whole file.
     const QMap<QString, QByteArray> gone = {
-        {key("http://h.test/1") + ".part", "data"},
-        {key("http://h.test/2") + "-0123456789abcdef.part", "data"},
-        {key("http://h.test/3") + ".meta", recordOf("http://h.test/3")},
-        {key("http://h.test/4") + ".part", "data"},
-        {key("http://h.test/4") + ".meta", "Pellucor partial download 1\nurl="},
-        {key("http://h.test/5") + ".part", "data"},
-        {key("http://h.test/5") + ".meta", recordOf("http://h.test/other")},
-        {key("http://h.test/6") + ".part", QByteArray(1000, 'x')},
-        {key("http://h.test/6") + ".meta", recordOf("http://h.test/6")},
+        {key("http://h.test/1") + QStringLiteral(".part"), "data"},
+        {key("http://h.test/2") + QStringLiteral("-0123456789abcdef.part"), "data"},
+        {key("http://h.test/3") + QStringLiteral(".meta"), recordOf("http://h.test/3")},
+        {key("http://h.test/4") + QStringLiteral(".part"), "data"},
+        {key("http://h.test/4") + QStringLiteral(".meta"), "Pellucor partial download 1\nurl="},
+        {key("http://h.test/5") + QStringLiteral(".part"), "data"},
+        {key("http://h.test/5") + QStringLiteral(".meta"), recordOf("http://h.test/other")},
+        {key("http://h.test/6") + QStringLiteral(".part"), QByteArray(1000, 'x')},
+        {key("http://h.test/6") + QStringLiteral(".meta"), recordOf("http://h.test/6")},
     };
     // What stays: a remain the next download resumes, and names that are not a dead run's.
     const QMap<QString, QByteArray> kept = {
-        {key("http://h.test/7") + ".part", "data"},
-        {key("http://h.test/7") + ".meta", recordOf("http://h.test/7")},
-        {key("http://h.test/8") + ".part.bak", "data"},
-        {"notes.txt", "mine"},
+        {key("http://h.test/7") + QStringLiteral(".part"), "data"},
+        {key("http://h.test/7") + QStringLiteral(".meta"), recordOf("http://h.test/7")},
+        {key("http://h.test/8") + QStringLiteral(".part.bak"), "data"},
+        {QStringLiteral("notes.txt"), "mine"},
     };
     for (const QMap<QString, QByteArray> *files : {&gone, &kept}) {
         for (auto it = files->begin(); it != files->end(); ++it) {
@@ -484,34 +522,34 @@ TEST(Downloader, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
         }
     }
     // Our names, but newer than the run, held by a live download, a folder, a link.
-    const QString newer = key("http://h.test/9") + ".part";
+    const QString newer = key("http://h.test/9") + QStringLiteral(".part");
     WriteFile(partial + newer, "newer");
     SetAge(partial + newer, 3600);
-    const QString live = key("http://h.test/10") + ".part";
+    const QString live = key("http://h.test/10") + QStringLiteral(".part");
     WriteFile(partial + live, "live");
     SetAge(partial + live, -3600);
     const int liveFd = ::open(QFile::encodeName(partial + live).constData(), O_RDONLY);
     ASSERT_GE(liveFd, 0);
     ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
-    const QString folder = key("http://h.test/11") + ".part";
+    const QString folder = key("http://h.test/11") + QStringLiteral(".part");
     ASSERT_TRUE(QDir().mkpath(partial + folder));
     SetAge(partial + folder, -3600);
-    const QString link = key("http://h.test/12") + ".part";
-    ASSERT_TRUE(QFile::link(download.out("mine.pdf"), partial + link));
+    const QString link = key("http://h.test/12") + QStringLiteral(".part");
+    ASSERT_TRUE(QFile::link(download.out(QStringLiteral("mine.pdf")), partial + link));
     SetAge(partial + link, -3600);
 
-    download.add(server.url("/a.pdf"));
+    download.add(server.url(QStringLiteral("/a.pdf")));
     download.run();
     ::close(liveFd);
 
-    QStringList expectedBeside = QStringList(beside) << "a.pdf"
-                                                     << ".pellucor-partial";
+    QStringList expectedBeside = QStringList(beside)
+                                 << QStringLiteral("a.pdf") << QStringLiteral(".pellucor-partial");
     expectedBeside.sort();
     EXPECT_EQ(download.outEntries(), expectedBeside);
-    QStringList expected = kept.keys() << newer << live << folder << link << "sub";
+    QStringList expected = kept.keys() << newer << live << folder << link << QStringLiteral("sub");
     expected.sort();
     EXPECT_EQ(Entries(partial), expected);
-    EXPECT_EQ(ReadFile(download.out("mine.pdf")), "old");
+    EXPECT_EQ(ReadFile(download.out(QStringLiteral("mine.pdf"))), "old");
     EXPECT_EQ(ReadFile(partial + kept.firstKey()), kept.first());
     EXPECT_EQ(download.saved, 1);
 }
@@ -521,25 +559,28 @@ TEST(Downloader, LeftoversAreRemovedEvenWhenNoFileIsSaved) {
     // partial folder goes with its last file.
     TestServer server;
     Download download;
-    const QString partial = download.out(".pellucor-partial");
+    const QString partial = download.out(QStringLiteral(".pellucor-partial"));
     ASSERT_TRUE(QDir().mkpath(partial));
-    const QString dead = partial + "/" + PartialFolder::slotKey("http://h.test/x") + ".part";
+    const QString dead = partial + QStringLiteral("/") +
+                         PartialFolder::slotKey(QStringLiteral("http://h.test/x")) +
+                         QStringLiteral(".part");
     WriteFile(dead, "old");
     SetAge(dead, -60);
-    download.add(server.url("/missing.pdf"));
+    download.add(server.url(QStringLiteral("/missing.pdf")));
     download.run();
-    EXPECT_TRUE(download.outEntries().isEmpty()) << download.outEntries().join(" ").toStdString();
+    EXPECT_TRUE(download.outEntries().isEmpty())
+        << download.outEntries().join(QStringLiteral(" ")).toStdString();
     EXPECT_EQ(download.failed, 1);
 }
 
 TEST(Downloader, APartialFolderThatIsNotOursIsNeverWrittenThrough) {
     TestServer server;
-    server.bytes("/a.pdf", Body(2000), "application/octet-stream");
+    server.bytes(QStringLiteral("/a.pdf"), Body(2000), QStringLiteral("application/octet-stream"));
     QTemporaryDir elsewhere;
     enum class Kind { File, Link, ForeignFolder };
     for (const Kind kind : {Kind::File, Kind::Link, Kind::ForeignFolder}) {
         Download download;
-        const QString partial = download.out(".pellucor-partial");
+        const QString partial = download.out(QStringLiteral(".pellucor-partial"));
         ASSERT_TRUE(QDir().mkpath(download.out(QString())));
         if (kind == Kind::File) {
             WriteFile(partial, "the user's own");
@@ -550,15 +591,17 @@ TEST(Downloader, APartialFolderThatIsNotOursIsNeverWrittenThrough) {
             if (::chown(QFile::encodeName(partial).constData(), 4242, 4242) != 0)
                 continue; // only root can make a folder another user's
         }
-        download.add(server.url("/a.pdf"));
+        download.add(server.url(QStringLiteral("/a.pdf")));
         download.run();
 
         EXPECT_EQ(download.failed, 1) << int(kind);
         ASSERT_EQ(download.host.errors.size(), 1) << int(kind);
-        EXPECT_TRUE(download.host.errors[0].startsWith(
-            QStringLiteral("Cannot create file \"%1\". ").arg(download.out("a.pdf"))))
+        EXPECT_TRUE(
+            download.host.errors[0].startsWith(QStringLiteral("Cannot create file \"%1\". ")
+                                                   .arg(download.out(QStringLiteral("a.pdf")))))
             << download.host.errors[0].toStdString();
-        EXPECT_EQ(download.outEntries(), QStringList{".pellucor-partial"}) << int(kind);
+        EXPECT_EQ(download.outEntries(), QStringList{QStringLiteral(".pellucor-partial")})
+            << int(kind);
         EXPECT_TRUE(Entries(elsewhere.path()).isEmpty());
         if (kind == Kind::File) {
             EXPECT_EQ(ReadFile(partial), "the user's own");
@@ -584,15 +627,17 @@ TEST(Downloader, HostileAddressesSaveInsideTheFolderOnly) {
         QString savedAs;
     };
     const Case cases[] = {
-        {"/../../escaped.pdf", "escaped.pdf"},
-        {"/a/..", "...jpg"},
-        {"/%2e%2e/", ".jpg"},
-        {"/%2e%2e", "%2e%2e.jpg"},
-        {"/..%2F..%2Fescaped.pdf", "..%2F..%2Fescaped.pdf"},
-        {"/..\\..\\escaped.pdf", ".._.._escaped.pdf"},
-        {"/CON", "CON.jpg"},
-        {"/" + a300 + ".pdf", QString(251, QLatin1Char('a')) + ".pdf"},
-        {"/" + a300 + ".pdf?again", QString(251, QLatin1Char('a')).chopped(4) + " (1).pdf"},
+        {QStringLiteral("/../../escaped.pdf"), QStringLiteral("escaped.pdf")},
+        {QStringLiteral("/a/.."), QStringLiteral("...jpg")},
+        {QStringLiteral("/%2e%2e/"), QStringLiteral(".jpg")},
+        {QStringLiteral("/%2e%2e"), QStringLiteral("%2e%2e.jpg")},
+        {QStringLiteral("/..%2F..%2Fescaped.pdf"), QStringLiteral("..%2F..%2Fescaped.pdf")},
+        {QStringLiteral("/..\\..\\escaped.pdf"), QStringLiteral(".._.._escaped.pdf")},
+        {QStringLiteral("/CON"), QStringLiteral("CON.jpg")},
+        {QStringLiteral("/") + a300 + QStringLiteral(".pdf"),
+         QString(251, QLatin1Char('a')) + QStringLiteral(".pdf")},
+        {QStringLiteral("/") + a300 + QStringLiteral(".pdf?again"),
+         QString(251, QLatin1Char('a')).chopped(4) + QStringLiteral(" (1).pdf")},
     };
     Download download;
     for (const Case &c : cases)
@@ -609,6 +654,8 @@ TEST(Downloader, HostileAddressesSaveInsideTheFolderOnly) {
     }
     expected.sort();
     EXPECT_EQ(download.outEntries(), expected);
-    EXPECT_EQ(Entries(download.dir.path()), QStringList{"out"}); // nothing beside the folder
-    EXPECT_TRUE(download.host.errors.isEmpty()) << download.host.errors.join("; ").toStdString();
+    EXPECT_EQ(Entries(download.dir.path()),
+              QStringList{QStringLiteral("out")}); // nothing beside the folder
+    EXPECT_TRUE(download.host.errors.isEmpty())
+        << download.host.errors.join(QStringLiteral("; ")).toStdString();
 }

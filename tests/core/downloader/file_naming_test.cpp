@@ -21,8 +21,8 @@ namespace {
 // What every name the program makes must be: one valid entry inside the download folder.
 void ExpectPlainEntryName(const QString &name, const std::string &label) {
     EXPECT_FALSE(name.isEmpty()) << label;
-    EXPECT_NE(name, ".") << label;
-    EXPECT_NE(name, "..") << label;
+    EXPECT_NE(name, QStringLiteral(".")) << label;
+    EXPECT_NE(name, QStringLiteral("..")) << label;
     EXPECT_FALSE(name.contains(QLatin1Char('/'))) << label;
     EXPECT_FALSE(name.contains(QChar(0))) << label;
     EXPECT_LE(QFile::encodeName(name).size(), 255) << label;
@@ -74,39 +74,53 @@ TEST(FileNameFromUrl, HostileNamesStayValidNamesInsideTheFolder) {
         QString name;
     };
     const Case cases[] = {
-        {"http://s.test/../../etc/passwd", "pdf", "passwd.jpg"},
-        {"http://s.test/a/..", "pdf", "...jpg"},
-        {"http://s.test/a/.", "pdf", "..jpg"},
-        {"http://s.test/%2e%2e/", "pdf", ".jpg"},
-        {"http://s.test/%2e%2e", "pdf", "%2e%2e.jpg"},
-        {"http://s.test/%2e%2e%2f%2e%2e%2fx.pdf", "pdf", "%2e%2e%2f%2e%2e%2fx.pdf"},
-        {"http://s.test/..%2F..%2Fetc%2Fpasswd", "pdf", "..%2F..%2Fetc%2Fpasswd.jpg"},
-        {"http://s.test/..\\..\\x.pdf", "pdf", ".._.._x.pdf"},
-        {"..\\..", "pdf", ".._...jpg"},
-        {"http://s.test/..", ".", "__"},
-        {"http://s.test/.", ".", "..jpg"},
-        {QStringLiteral("http://s.test/a\x01\x1f\n\r\t") + QChar(0) + "b.pdf", "pdf",
-         "a______b.pdf"},
-        {"http://s.test/\x7f.pdf", "pdf", "\x7f.pdf"}, // DEL is a valid character on Linux
+        {QStringLiteral("http://s.test/../../etc/passwd"), QStringLiteral("pdf"),
+         QStringLiteral("passwd.jpg")},
+        {QStringLiteral("http://s.test/a/.."), QStringLiteral("pdf"), QStringLiteral("...jpg")},
+        {QStringLiteral("http://s.test/a/."), QStringLiteral("pdf"), QStringLiteral("..jpg")},
+        {QStringLiteral("http://s.test/%2e%2e/"), QStringLiteral("pdf"), QStringLiteral(".jpg")},
+        {QStringLiteral("http://s.test/%2e%2e"), QStringLiteral("pdf"),
+         QStringLiteral("%2e%2e.jpg")},
+        {QStringLiteral("http://s.test/%2e%2e%2f%2e%2e%2fx.pdf"), QStringLiteral("pdf"),
+         QStringLiteral("%2e%2e%2f%2e%2e%2fx.pdf")},
+        {QStringLiteral("http://s.test/..%2F..%2Fetc%2Fpasswd"), QStringLiteral("pdf"),
+         QStringLiteral("..%2F..%2Fetc%2Fpasswd.jpg")},
+        {QStringLiteral("http://s.test/..\\..\\x.pdf"), QStringLiteral("pdf"),
+         QStringLiteral(".._.._x.pdf")},
+        {QStringLiteral("..\\.."), QStringLiteral("pdf"), QStringLiteral(".._...jpg")},
+        {QStringLiteral("http://s.test/.."), QStringLiteral("."), QStringLiteral("__")},
+        {QStringLiteral("http://s.test/."), QStringLiteral("."), QStringLiteral("..jpg")},
+        {QStringLiteral("http://s.test/a\x01\x1f\n\r\t") + QChar(0) + QStringLiteral("b.pdf"),
+         QStringLiteral("pdf"), QStringLiteral("a______b.pdf")},
+        {QStringLiteral("http://s.test/\x7f.pdf"), QStringLiteral("pdf"),
+         QStringLiteral("\x7f.pdf")}, // DEL is a valid character on Linux
         // Reserved device names elsewhere; ordinary names here, kept as they are.
-        {"http://s.test/CON", "pdf", "CON.jpg"},
-        {"http://s.test/nul.pdf", "pdf", "nul.pdf"},
-        {"http://s.test/COM1.txt", "txt", "COM1.txt"},
+        {QStringLiteral("http://s.test/CON"), QStringLiteral("pdf"), QStringLiteral("CON.jpg")},
+        {QStringLiteral("http://s.test/nul.pdf"), QStringLiteral("pdf"), QStringLiteral("nul.pdf")},
+        {QStringLiteral("http://s.test/COM1.txt"), QStringLiteral("txt"),
+         QStringLiteral("COM1.txt")},
         // Names of dots or blanks only: hidden or blank-led, but valid names.
-        {"http://s.test/....", "pdf", ".....jpg"},
-        {"http://s.test/   ", "pdf", "   .jpg"},
-        {"http://s.test/ . ", "pdf", " . .jpg"},
+        {QStringLiteral("http://s.test/...."), QStringLiteral("pdf"), QStringLiteral(".....jpg")},
+        {QStringLiteral("http://s.test/   "), QStringLiteral("pdf"), QStringLiteral("   .jpg")},
+        {QStringLiteral("http://s.test/ . "), QStringLiteral("pdf"), QStringLiteral(" . .jpg")},
         // Too long for the file system: cut before the extension, never inside a character.
-        {"http://s.test/" + a300 + ".pdf", "pdf", QString(251, QLatin1Char('a')) + ".pdf"},
-        {"http://s.test/" + a300, "pdf", QString(251, QLatin1Char('a')) + ".jpg"},
-        {"http://s.test/" + a300 + ".pdf?x=1", "pdf", QString(251, QLatin1Char('a')) + ".pdf"},
-        {"http://s.test/" + e300 + ".pdf", "pdf", QString(125, QChar(0xE9)) + ".pdf"},
-        {"http://s.test/" + emoji.repeated(100) + ".pdf", "pdf", emoji.repeated(62) + ".pdf"},
-        {"http://s.test/" + dots300, "pdf", QString(251, QLatin1Char('.')) + ".jpg"},
-        {"http://s.test/x." + a300, a300, "x." + QString(253, QLatin1Char('a'))},
+        {QStringLiteral("http://s.test/") + a300 + QStringLiteral(".pdf"), QStringLiteral("pdf"),
+         QString(251, QLatin1Char('a')) + QStringLiteral(".pdf")},
+        {QStringLiteral("http://s.test/") + a300, QStringLiteral("pdf"),
+         QString(251, QLatin1Char('a')) + QStringLiteral(".jpg")},
+        {QStringLiteral("http://s.test/") + a300 + QStringLiteral(".pdf?x=1"),
+         QStringLiteral("pdf"), QString(251, QLatin1Char('a')) + QStringLiteral(".pdf")},
+        {QStringLiteral("http://s.test/") + e300 + QStringLiteral(".pdf"), QStringLiteral("pdf"),
+         QString(125, QChar(0xE9)) + QStringLiteral(".pdf")},
+        {QStringLiteral("http://s.test/") + emoji.repeated(100) + QStringLiteral(".pdf"),
+         QStringLiteral("pdf"), emoji.repeated(62) + QStringLiteral(".pdf")},
+        {QStringLiteral("http://s.test/") + dots300, QStringLiteral("pdf"),
+         QString(251, QLatin1Char('.')) + QStringLiteral(".jpg")},
+        {QStringLiteral("http://s.test/x.") + a300, a300,
+         QStringLiteral("x.") + QString(253, QLatin1Char('a'))},
         // Exactly as long as allowed: kept whole.
-        {"http://s.test/" + QString(251, QLatin1Char('b')) + ".pdf", "pdf",
-         QString(251, QLatin1Char('b')) + ".pdf"},
+        {QStringLiteral("http://s.test/") + QString(251, QLatin1Char('b')) + QStringLiteral(".pdf"),
+         QStringLiteral("pdf"), QString(251, QLatin1Char('b')) + QStringLiteral(".pdf")},
     };
     for (const Case &c : cases) {
         const std::string label = c.url.left(60).toStdString();
@@ -149,21 +163,23 @@ TEST(NumberedFileName, PutsTheNumberBeforeTheLastExtension) {
     for (const Case &c : cases)
         EXPECT_EQ(NumberedFileName(QString::fromUtf8(c.name), c.k), QString::fromUtf8(c.numbered));
     // The longest name gives up the end of its stem to the number.
-    EXPECT_EQ(NumberedFileName(QString(251, QLatin1Char('a')) + ".pdf", 12),
-              QString(246, QLatin1Char('a')) + " (12).pdf");
+    EXPECT_EQ(NumberedFileName(QString(251, QLatin1Char('a')) + QStringLiteral(".pdf"), 12),
+              QString(246, QLatin1Char('a')) + QStringLiteral(" (12).pdf"));
 }
 
 TEST(FileSizeOf, SizeOfAnyEntryOrMinusOne) {
     QTemporaryDir dir;
-    WriteFile(dir.filePath("empty"), {});
-    WriteFile(dir.filePath("some"), QByteArray(1234, 'x'));
-    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
+    WriteFile(dir.filePath(QStringLiteral("empty")), {});
+    WriteFile(dir.filePath(QStringLiteral("some")), QByteArray(1234, 'x'));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")),
+                            dir.filePath(QStringLiteral("dangling"))));
 
-    EXPECT_EQ(FileSizeOf(dir.filePath("missing")), -1);
+    EXPECT_EQ(FileSizeOf(dir.filePath(QStringLiteral("missing"))), -1);
     EXPECT_EQ(FileSizeOf(QString()), -1);
-    EXPECT_EQ(FileSizeOf(dir.filePath("empty")), 0);
-    EXPECT_EQ(FileSizeOf(dir.filePath("some")), 1234);
-    EXPECT_GE(FileSizeOf(dir.filePath("dangling")), 0); // the link itself is an entry
+    EXPECT_EQ(FileSizeOf(dir.filePath(QStringLiteral("empty"))), 0);
+    EXPECT_EQ(FileSizeOf(dir.filePath(QStringLiteral("some"))), 1234);
+    EXPECT_GE(FileSizeOf(dir.filePath(QStringLiteral("dangling"))),
+              0); // the link itself is an entry
     EXPECT_GE(FileSizeOf(dir.path()), 0);
 }
 
@@ -173,35 +189,38 @@ TEST(MoveToFreeName, EveryMethodSkipsTakenNamesOfAnyKind) {
     for (const ClaimMethod method : methods) {
         QTemporaryDir dir;
         const QString folder = dir.path();
-        WriteFile(dir.filePath("report.pdf"), "first");
-        WriteFile(dir.filePath("report (1).pdf"), "second");
-        ASSERT_TRUE(QDir(folder).mkdir("report (2).pdf"));
-        ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("report (3).pdf")));
-        WriteFile(dir.filePath(".part"), "downloaded");
+        WriteFile(dir.filePath(QStringLiteral("report.pdf")), "first");
+        WriteFile(dir.filePath(QStringLiteral("report (1).pdf")), "second");
+        ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("report (2).pdf")));
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")),
+                                dir.filePath(QStringLiteral("report (3).pdf"))));
+        WriteFile(dir.filePath(QStringLiteral(".part")), "downloaded");
 
-        const QString path =
-            MoveToFreeName(dir.filePath(".part"), folder, QStringLiteral("report.pdf"), method);
+        const QString path = MoveToFreeName(dir.filePath(QStringLiteral(".part")), folder,
+                                            QStringLiteral("report.pdf"), method);
 
-        EXPECT_EQ(path, dir.filePath("report (4).pdf")) << int(method);
+        EXPECT_EQ(path, dir.filePath(QStringLiteral("report (4).pdf"))) << int(method);
         EXPECT_EQ(ReadFile(path), "downloaded") << int(method);
-        EXPECT_FALSE(QFile::exists(dir.filePath(".part"))) << int(method);
-        EXPECT_EQ(ReadFile(dir.filePath("report.pdf")), "first") << int(method);
-        EXPECT_EQ(ReadFile(dir.filePath("report (1).pdf")), "second") << int(method);
-        EXPECT_FALSE(QFile::exists(dir.filePath("nowhere"))) << int(method); // not followed
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".part")))) << int(method);
+        EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("report.pdf"))), "first") << int(method);
+        EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("report (1).pdf"))), "second")
+            << int(method);
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nowhere"))))
+            << int(method); // not followed
     }
 }
 
 TEST(MoveToFreeName, ReportsAFolderThatIsGone) {
     QTemporaryDir dir;
-    WriteFile(dir.filePath(".part"), "downloaded");
-    const QString gone = dir.filePath("gone");
+    WriteFile(dir.filePath(QStringLiteral(".part")), "downloaded");
+    const QString gone = dir.filePath(QStringLiteral("gone"));
     try {
-        MoveToFreeName(dir.filePath(".part"), gone, QStringLiteral("a.pdf"));
+        MoveToFreeName(dir.filePath(QStringLiteral(".part")), gone, QStringLiteral("a.pdf"));
         FAIL() << "no error raised";
     } catch (const Error &error) {
         EXPECT_TRUE(error.message().startsWith(
             QStringLiteral("Cannot create file \"%1/a.pdf\". ").arg(gone)))
             << error.message().toStdString();
     }
-    EXPECT_EQ(ReadFile(dir.filePath(".part")), "downloaded");
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral(".part"))), "downloaded");
 }

@@ -39,12 +39,12 @@ QByteArray Body(int size, char seed = 'a') {
 QMap<QString, QByteArray> Contents(const QString &folder) {
     QMap<QString, QByteArray> contents;
     for (const QString &name : Entries(folder)) {
-        const QString path = folder + "/" + name;
+        const QString path = folder + QStringLiteral("/") + name;
         if (QFileInfo(path).isDir()) {
-            contents.insert(name + "/", QByteArray());
+            contents.insert(name + QStringLiteral("/"), QByteArray());
             const QMap<QString, QByteArray> inner = Contents(path);
             for (auto it = inner.begin(); it != inner.end(); ++it)
-                contents.insert(name + "/" + it.key(), it.value());
+                contents.insert(name + QStringLiteral("/") + it.key(), it.value());
         } else {
             contents.insert(name, ReadFile(path));
         }
@@ -70,7 +70,7 @@ struct DownloadRun {
         state.crawlOptions.ResponseTimeout = responseTimeoutMs;
         state.crawlOptions.Agent = QStringLiteral("PellucorTest");
         host.location = folder;
-        host.defaultFolder = folder + "-default";
+        host.defaultFolder = folder + QStringLiteral("-default");
     }
     Outcome go(int connections) {
         TDownloader downloader(state, host);
@@ -107,42 +107,52 @@ TEST(DownloaderInParallel, EveryConnectionCountGivesTheSameFolderAndMessages) {
     TestServer stalling;
     ClosingServer resetting(ClosingServer::Close::Reset);
     // The first file arrives last, so that later ones are there long before their turn.
-    server.delayed("/slow/report.pdf", 300, Body(3000, 'a'));
-    server.bytes("/fast/report.pdf", Body(3000, 'b'), "application/octet-stream");
-    server.bytes("/tiny.pdf", Body(500, 'c'), "application/octet-stream");
-    stalling.delayed("/stall.pdf", 8000, Body(3000, 'd')); // cut short when the server stops
-    server.bytes("/unchecked.pdf", Body(3000, 'e'), "application/octet-stream");
-    server.bytes("/late.pdf", Body(3000, 'f'), "application/octet-stream");
-    server.bytes("/dropped.pdf", Body(3000, 'g'), "application/octet-stream");
-    server.bytes("/deleted.pdf", Body(3000, 'h'), "application/octet-stream");
-    server.delayed("/medium/report.pdf", 150, Body(3000, 'i'));
-    server.route("/cut.pdf", [](const httplib::Request &, httplib::Response &response) {
-        response.set_content_provider(4000, "application/octet-stream",
-                                      [](size_t offset, size_t, httplib::DataSink &sink) {
-                                          if (offset >= 2000)
-                                              return false;
-                                          const std::string half(2000, 'j');
-                                          return sink.write(half.data(), half.size());
-                                      });
-    });
-    server.bytes("/exact.pdf", Body(1024, 'k'), "application/octet-stream");
-    server.bytes("/last.pdf", Body(2000, 'l'), "application/octet-stream");
+    server.delayed(QStringLiteral("/slow/report.pdf"), 300, Body(3000, 'a'));
+    server.bytes(QStringLiteral("/fast/report.pdf"), Body(3000, 'b'),
+                 QStringLiteral("application/octet-stream"));
+    server.bytes(QStringLiteral("/tiny.pdf"), Body(500, 'c'),
+                 QStringLiteral("application/octet-stream"));
+    stalling.delayed(QStringLiteral("/stall.pdf"), 8000,
+                     Body(3000, 'd')); // cut short when the server stops
+    server.bytes(QStringLiteral("/unchecked.pdf"), Body(3000, 'e'),
+                 QStringLiteral("application/octet-stream"));
+    server.bytes(QStringLiteral("/late.pdf"), Body(3000, 'f'),
+                 QStringLiteral("application/octet-stream"));
+    server.bytes(QStringLiteral("/dropped.pdf"), Body(3000, 'g'),
+                 QStringLiteral("application/octet-stream"));
+    server.bytes(QStringLiteral("/deleted.pdf"), Body(3000, 'h'),
+                 QStringLiteral("application/octet-stream"));
+    server.delayed(QStringLiteral("/medium/report.pdf"), 150, Body(3000, 'i'));
+    server.route(
+        QStringLiteral("/cut.pdf"), [](const httplib::Request &, httplib::Response &response) {
+            response.set_content_provider(4000, "application/octet-stream",
+                                          [](size_t offset, size_t, httplib::DataSink &sink) {
+                                              if (offset >= 2000)
+                                                  return false;
+                                              const std::string half(2000, 'j');
+                                              return sink.write(half.data(), half.size());
+                                          });
+        });
+    server.bytes(QStringLiteral("/exact.pdf"), Body(1024, 'k'),
+                 QStringLiteral("application/octet-stream"));
+    server.bytes(QStringLiteral("/last.pdf"), Body(2000, 'l'),
+                 QStringLiteral("application/octet-stream"));
     // clang-format off
     const QList<QPair<QString, bool>> entries = {
-        {server.url("/slow/report.pdf"), true},   // 0
-        {server.url("/fast/report.pdf"), true},   // 1
-        {server.url("/tiny.pdf"), true},          // 2
-        {server.url("/missing.pdf"), true},       // 3
-        {resetting.url() + "reset.pdf", true},    // 4
-        {stalling.url("/stall.pdf"), true},       // 5
-        {server.url("/unchecked.pdf"), false},    // 6
-        {server.url("/late.pdf"), false},         // 7: checked during the run
-        {server.url("/dropped.pdf"), true},       // 8: unchecked during the run
-        {server.url("/deleted.pdf"), true},       // 9: deleted during the run
-        {server.url("/medium/report.pdf"), true}, // 10
-        {server.url("/cut.pdf"), true},           // 11
-        {server.url("/exact.pdf"), true},         // 12
-        {server.url("/last.pdf"), true},          // 13
+        {server.url(QStringLiteral("/slow/report.pdf")), true},   // 0
+        {server.url(QStringLiteral("/fast/report.pdf")), true},   // 1
+        {server.url(QStringLiteral("/tiny.pdf")), true},          // 2
+        {server.url(QStringLiteral("/missing.pdf")), true},       // 3
+        {resetting.url() + QStringLiteral("reset.pdf"), true},    // 4
+        {stalling.url(QStringLiteral("/stall.pdf")), true},       // 5
+        {server.url(QStringLiteral("/unchecked.pdf")), false},    // 6
+        {server.url(QStringLiteral("/late.pdf")), false},         // 7: checked during the run
+        {server.url(QStringLiteral("/dropped.pdf")), true},       // 8: unchecked during the run
+        {server.url(QStringLiteral("/deleted.pdf")), true},       // 9: deleted during the run
+        {server.url(QStringLiteral("/medium/report.pdf")), true}, // 10
+        {server.url(QStringLiteral("/cut.pdf")), true},           // 11
+        {server.url(QStringLiteral("/exact.pdf")), true},         // 12
+        {server.url(QStringLiteral("/last.pdf")), true},          // 13
     };
     // clang-format on
 
@@ -151,7 +161,7 @@ TEST(DownloaderInParallel, EveryConnectionCountGivesTheSameFolderAndMessages) {
     for (const int connections : {1, 4, 8}) {
         const QString out = dir.filePath(QStringLiteral("out%1").arg(connections));
         ASSERT_TRUE(QDir().mkpath(out));
-        WriteFile(out + "/report.pdf", "the user's own");
+        WriteFile(out + QStringLiteral("/report.pdf"), "the user's own");
         DownloadRun run(out);
         for (const auto &[url, checked] : entries)
             run.state.fileList.append(url, checked);
@@ -169,19 +179,23 @@ TEST(DownloaderInParallel, EveryConnectionCountGivesTheSameFolderAndMessages) {
 
     const Outcome &single = outcomes[1];
     EXPECT_EQ(single.folder.keys(),
-              QStringList({"exact.pdf", "last.pdf", "late.pdf", "report (1).pdf", "report (2).pdf",
-                           "report (3).pdf", "report.pdf"}));
-    EXPECT_EQ(single.folder["report (1).pdf"], Body(3000, 'a')); // the slowest, first in the list
-    EXPECT_EQ(single.folder["report (2).pdf"], Body(3000, 'b'));
-    EXPECT_EQ(single.folder["report (3).pdf"], Body(3000, 'i'));
-    EXPECT_EQ(single.folder["report.pdf"], "the user's own");
-    const QStringList errors = single.log.filter(QRegularExpression("^error "));
-    ASSERT_EQ(errors.size(), 4) << single.log.join("\n").toStdString();
-    EXPECT_EQ(errors[0], "error HTTP/1.1 404 Not Found");
-    EXPECT_TRUE(errors[1].contains("reset by peer")) << errors[1].toStdString();
-    EXPECT_EQ(errors[2], "error Read timed out.");
-    EXPECT_TRUE(errors[3].contains("2000 bytes remaining")) << errors[3].toStdString();
-    EXPECT_EQ(single.log.filter(QRegularExpression("^activity ")).size(), 13);
+              QStringList({QStringLiteral("exact.pdf"), QStringLiteral("last.pdf"),
+                           QStringLiteral("late.pdf"), QStringLiteral("report (1).pdf"),
+                           QStringLiteral("report (2).pdf"), QStringLiteral("report (3).pdf"),
+                           QStringLiteral("report.pdf")}));
+    EXPECT_EQ(single.folder[QStringLiteral("report (1).pdf")],
+              Body(3000, 'a')); // the slowest, first in the list
+    EXPECT_EQ(single.folder[QStringLiteral("report (2).pdf")], Body(3000, 'b'));
+    EXPECT_EQ(single.folder[QStringLiteral("report (3).pdf")], Body(3000, 'i'));
+    EXPECT_EQ(single.folder[QStringLiteral("report.pdf")], "the user's own");
+    const QStringList errors = single.log.filter(QRegularExpression(QStringLiteral("^error ")));
+    ASSERT_EQ(errors.size(), 4) << single.log.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(errors[0], QStringLiteral("error HTTP/1.1 404 Not Found"));
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("reset by peer"))) << errors[1].toStdString();
+    EXPECT_EQ(errors[2], QStringLiteral("error Read timed out."));
+    EXPECT_TRUE(errors[3].contains(QStringLiteral("2000 bytes remaining")))
+        << errors[3].toStdString();
+    EXPECT_EQ(single.log.filter(QRegularExpression(QStringLiteral("^activity "))).size(), 13);
     EXPECT_EQ(single.requests, 11);
     EXPECT_EQ(single.tooSmall, 1);
     for (const int connections : {4, 8})
@@ -192,8 +206,8 @@ TEST(DownloaderInParallel, AStopGivesTheSameFolderAndMessagesForEveryConnectionC
     TestServer server;
     for (int k = 1; k <= 8; ++k)
         server.bytes(QStringLiteral("/f%1.pdf").arg(k), Body(2000, char('a' + k)),
-                     "application/octet-stream");
-    server.slow("/f4.pdf", 2 << 20, 16 << 10, 20); // seconds, unless it is cut off
+                     QStringLiteral("application/octet-stream"));
+    server.slow(QStringLiteral("/f4.pdf"), 2 << 20, 16 << 10, 20); // seconds, unless it is cut off
     QTemporaryDir dir;
     QMap<int, Outcome> outcomes;
     for (const int connections : {1, 4, 8}) {
@@ -208,10 +222,11 @@ TEST(DownloaderInParallel, AStopGivesTheSameFolderAndMessagesForEveryConnectionC
         outcomes.insert(connections, run.go(connections));
     }
     const Outcome &single = outcomes[1];
-    EXPECT_EQ(single.folder.keys(), QStringList({"f1.pdf", "f2.pdf", "f3.pdf"}));
-    EXPECT_EQ(single.log.filter(QRegularExpression("^error ")),
-              QStringList{"error Transfer stopped."});
-    EXPECT_EQ(single.log.filter(QRegularExpression("^activity ")).size(), 8);
+    EXPECT_EQ(single.folder.keys(), QStringList({QStringLiteral("f1.pdf"), QStringLiteral("f2.pdf"),
+                                                 QStringLiteral("f3.pdf")}));
+    EXPECT_EQ(single.log.filter(QRegularExpression(QStringLiteral("^error "))),
+              QStringList{QStringLiteral("error Transfer stopped.")});
+    EXPECT_EQ(single.log.filter(QRegularExpression(QStringLiteral("^activity "))).size(), 8);
     for (const int connections : {4, 8})
         ExpectSame(outcomes[connections], single, connections);
 }
@@ -219,16 +234,17 @@ TEST(DownloaderInParallel, AStopGivesTheSameFolderAndMessagesForEveryConnectionC
 TEST(DownloaderInParallel, KeepsConnectionsOpenAndNeverMoreThanItsCountToAHost) {
     TestServer server;
     std::atomic<int> inFlight{0}, mostInFlight{0};
-    server.route("/file", [&](const httplib::Request &request, httplib::Response &response) {
-        const int now = ++inFlight;
-        for (int seen = mostInFlight;
-             now > seen && !mostInFlight.compare_exchange_weak(seen, now);) {
-        }
-        server.pause(40);
-        --inFlight;
-        response.set_content(std::string(2000, char('a' + request.get_param_value("n").size())),
-                             "application/octet-stream");
-    });
+    server.route(
+        QStringLiteral("/file"), [&](const httplib::Request &request, httplib::Response &response) {
+            const int now = ++inFlight;
+            for (int seen = mostInFlight;
+                 now > seen && !mostInFlight.compare_exchange_weak(seen, now);) {
+            }
+            server.pause(40);
+            --inFlight;
+            response.set_content(std::string(2000, char('a' + request.get_param_value("n").size())),
+                                 "application/octet-stream");
+        });
     QTemporaryDir dir;
     for (const int connections : {1, 3}) {
         const int before = int(server.requests().size());
@@ -323,20 +339,21 @@ TEST(DownloaderResume, AsksForTheRestOnlyOfTheSameContent) {
         } else {
             served->chunkDelayMs = 30; // seconds for the whole file
         }
-        server.resumable("/big.pdf", served);
+        server.resumable(QStringLiteral("/big.pdf"), served);
         QTemporaryDir dir;
-        const QString out = dir.filePath("out");
+        const QString out = dir.filePath(QStringLiteral("out"));
 
         DownloadRun first(out);
-        first.state.fileList.append(server.url("/big.pdf"), true);
+        first.state.fileList.append(server.url(QStringLiteral("/big.pdf")), true);
         first.host.onTransfer = [&](const DownloadFigures &figures) {
             if (c.cut == Cut::Stopped && figures.fileReceived > 0)
                 first.state.stopRequested.set();
         };
         const Outcome cut = first.go(4);
         EXPECT_EQ(cut.failed, 1);
-        const QString partial =
-            out + "/.pellucor-partial/" + PartialFolder::slotKey(server.url("/big.pdf")) + ".part";
+        const QString partial = out + QStringLiteral("/.pellucor-partial/") +
+                                PartialFolder::slotKey(server.url(QStringLiteral("/big.pdf"))) +
+                                QStringLiteral(".part");
         const qint64 kept = QFileInfo(partial).size();
         EXPECT_EQ(QFileInfo::exists(partial), c.keepsPartial);
         if (c.keepsPartial) {
@@ -360,18 +377,19 @@ TEST(DownloaderResume, AsksForTheRestOnlyOfTheSameContent) {
         }
         const int requestsBefore = int(server.requests().size());
         DownloadRun second(out);
-        second.state.fileList.append(server.url("/big.pdf"), true);
+        second.state.fileList.append(server.url(QStringLiteral("/big.pdf")), true);
         const Outcome done = second.go(4);
 
         EXPECT_EQ(done.saved, 1);
-        EXPECT_EQ(Entries(out), QStringList{"big.pdf"});
-        EXPECT_TRUE(ReadFile(out + "/big.pdf") == expected);
+        EXPECT_EQ(Entries(out), QStringList{QStringLiteral("big.pdf")});
+        EXPECT_TRUE(ReadFile(out + QStringLiteral("/big.pdf")) == expected);
         const auto requests = server.requests().mid(requestsBefore);
         ASSERT_FALSE(requests.isEmpty());
         EXPECT_EQ(requests[0].range,
                   c.asksTheRest ? QStringLiteral("bytes=%1-").arg(kept) : QString());
         if (c.asksTheRest) {
-            EXPECT_EQ(requests[0].ifRange, c.etag.isEmpty() ? c.lastModified : c.etag);
+            EXPECT_EQ(requests[0].ifRange,
+                      QString::fromUtf8(c.etag.isEmpty() ? c.lastModified : c.etag));
         }
         // Counted by answer: the first run's answer may still count a piece the kernel took
         // before it saw the connection go.

@@ -40,7 +40,7 @@ public:
     void setDownloadLocation(const QString &folder) override {
         checked(0);
         locationChanges.append(folder);
-        log.append("location " + folder);
+        log.append(QStringLiteral("location ") + folder);
         location = folder;
     }
     QString defaultDownloadFolder() override { return checked(defaultFolder); }
@@ -50,7 +50,7 @@ public:
     void setActivity(const QString &text) override {
         checked(0);
         activities.append(text);
-        log.append("activity " + text);
+        log.append(QStringLiteral("activity ") + text);
         if (onActivity)
             onActivity(text);
     }
@@ -60,15 +60,16 @@ public:
     }
     void showError(const QString &message) override {
         errors.append(checked(message));
-        log.append("error " + message);
+        log.append(QStringLiteral("error ") + message);
     }
     void fileDone(const QString &url, FileOutcome outcome, const QString &error) override {
         static const char *const kOutcomes[] = {"saved", "too small", "failed"};
-        log.append(QStringLiteral("%1 %2 %3").arg(kOutcomes[int(outcome)], checked(url), error));
+        log.append(QStringLiteral("%1 %2 %3")
+                       .arg(QLatin1String(kOutcomes[int(outcome)]), checked(url), error));
     }
     void islemTamam() override {
         islemTamamCalls += checked(1);
-        log.append("end");
+        log.append(QStringLiteral("end"));
     }
     void transferProgress(const DownloadFigures &figures) override {
         ++transferCalls;

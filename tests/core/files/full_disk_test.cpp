@@ -13,7 +13,9 @@ namespace {
 
 bool CanMountPrivately() {
     QProcess probe;
-    probe.start("unshare", {"-m", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs /mnt"});
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=64k tmpfs /mnt")});
     return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
            probe.exitCode() == 0;
 }
@@ -26,9 +28,10 @@ TEST(FullDisk, AFailedListOrSettingsWriteKeepsTheOldFileAndLeavesNothingElse) {
     if (!CanMountPrivately())
         GTEST_SKIP() << "cannot mount a file system in a private mount namespace here";
     QTemporaryDir dir;
-    const QString target = dir.filePath("target");
+    const QString target = dir.filePath(QStringLiteral("target"));
     ASSERT_TRUE(QDir().mkpath(target));
-    const QString list = target + "/list.txt", ini = target + "/settings.ini";
+    const QString list = target + QStringLiteral("/list.txt"),
+                  ini = target + QStringLiteral("/settings.ini");
     const QByteArray oldList = "http://old.test/\r\n"; // plain ASCII: it passes through sh
     const QByteArray oldIni = "[Settings]\nDownloadFolder=/old\n";
     const QString noSpace = qt_error_string(ENOSPC);
@@ -63,28 +66,32 @@ TEST(FullDisk, AFailedListOrSettingsWriteKeepsTheOldFileAndLeavesNothingElse) {
     };
     for (const Case &c : cases) {
         const QString kind = QString::fromLatin1(c.kind);
-        const QString path = kind == "list" ? list : ini;
+        const QString path = kind == QStringLiteral("list") ? list : ini;
         const std::string label =
-            (kind + " " + c.mountOptions + " " + QString::number(c.previous.size()) + " " +
+            (kind + QStringLiteral(" ") + QString::fromLatin1(c.mountOptions) +
+             QStringLiteral(" ") + QString::number(c.previous.size()) + QStringLiteral(" ") +
              QString::number(c.bytes))
                 .toStdString();
         QProcess process;
-        process.start("unshare",
-                      {"-m", "sh", "-c",
-                       "mount -t tmpfs -o \"$1\" tmpfs \"$2\" || exit 99; "
-                       "if [ -n \"$6\" ]; then printf '%s' \"$6\" > \"$4\" || exit 98; fi; "
-                       "\"$3\" \"$5\" \"$4\" \"$7\"; code=$?; echo left:; ls -A \"$2\"; "
-                       "echo content:; cat \"$4\" 2>/dev/null; exit $code",
-                       "sh", c.mountOptions, target, PELLUCOR_WRITE_PROBE_PATH, path, kind,
-                       QString::fromUtf8(c.previous), QString::number(c.bytes)});
+        process.start(
+            QStringLiteral("unshare"),
+            {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+             QStringLiteral("mount -t tmpfs -o \"$1\" tmpfs \"$2\" || exit 99; "
+                            "if [ -n \"$6\" ]; then printf '%s' \"$6\" > \"$4\" || exit 98; fi; "
+                            "\"$3\" \"$5\" \"$4\" \"$7\"; code=$?; echo left:; ls -A \"$2\"; "
+                            "echo content:; cat \"$4\" 2>/dev/null; exit $code"),
+             QStringLiteral("sh"), QString::fromLatin1(c.mountOptions), target,
+             QStringLiteral(PELLUCOR_WRITE_PROBE_PATH), path, kind, QString::fromUtf8(c.previous),
+             QString::number(c.bytes)});
         ASSERT_TRUE(process.waitForFinished(60000)) << label;
         const QByteArray out = process.readAllStandardOutput();
         const QByteArray err = process.readAllStandardError();
 
         EXPECT_EQ(process.exitCode(), c.exitCode) << label << ": " << err.toStdString();
         const bool kept = c.exitCode != 0;
-        const QByteArray left =
-            kept && c.previous.isEmpty() ? QByteArray() : path.section('/', -1).toUtf8() + "\n";
+        const QByteArray left = kept && c.previous.isEmpty()
+                                    ? QByteArray()
+                                    : path.section(QLatin1Char('/'), -1).toUtf8() + "\n";
         EXPECT_EQ(out, "left:\n" + left + "content:\n" + (kept ? c.previous : c.content)) << label;
         EXPECT_EQ(err, c.error.isEmpty() ? QByteArray() : c.error.toUtf8() + "\n") << label;
     }

@@ -49,13 +49,15 @@ TEST(GrabberRun, ResolvesLinksAgainstTheBaseAddress) {
 
     EXPECT_EQ(grab.failure, QString());
     // The base tag's own href comes first, like any other href value.
-    EXPECT_EQ(grab.added(),
-              QStringList({"http://cdn.site.test/x/y.html", "http://cdn.site.test/a.html",
-                           "http://cdn.site.test/c.html", "http://cdn.site.test/x/rel.html",
-                           "http://cdn.site.test/x/pic.png", "http://cdn.site.test/x/lazy.png",
-                           "http://img.site.test/i.png"}));
-    EXPECT_EQ(grab.host.statuses,
-              QStringList({QStringLiteral("Loading: ") + server.url("/dir/page.html")}));
+    EXPECT_EQ(grab.added(), QStringList({QStringLiteral("http://cdn.site.test/x/y.html"),
+                                         QStringLiteral("http://cdn.site.test/a.html"),
+                                         QStringLiteral("http://cdn.site.test/c.html"),
+                                         QStringLiteral("http://cdn.site.test/x/rel.html"),
+                                         QStringLiteral("http://cdn.site.test/x/pic.png"),
+                                         QStringLiteral("http://cdn.site.test/x/lazy.png"),
+                                         QStringLiteral("http://img.site.test/i.png")}));
+    EXPECT_EQ(grab.host.statuses, QStringList({QStringLiteral("Loading: ") +
+                                               server.url(QStringLiteral("/dir/page.html"))}));
     EXPECT_EQ(grab.host.linksStatus, QStringLiteral("7 new links added"));
     EXPECT_EQ(grab.state.GrabbedLinkCount, 7);
     EXPECT_EQ(grab.host.endOfRunCalls, 1);
@@ -75,16 +77,18 @@ TEST(GrabberRun, RelativeBaseAndPageWithoutBase) {
 
     Grab relative(server.url(QStringLiteral("/dir/relative.html")));
     relative.run();
-    EXPECT_EQ(relative.added(),
-              QStringList({server.url("/dir/sub/sub/"), server.url("/dir/sub/x.html"),
-                           server.url("/top.html")}));
+    EXPECT_EQ(relative.added(), QStringList({server.url(QStringLiteral("/dir/sub/sub/")),
+                                             server.url(QStringLiteral("/dir/sub/x.html")),
+                                             server.url(QStringLiteral("/top.html"))}));
 
     Grab plain(server.url(QStringLiteral("/dir/plain.html")));
     plain.run();
     // The unclosed value at the end is offered empty: the page's folder.
     EXPECT_EQ(plain.added(),
-              QStringList({server.url("/dir/x.html"), server.url("/top.html"),
-                           server.url("/up.html"), server.url("/root.html"), server.url("/dir/")}));
+              QStringList(
+                  {server.url(QStringLiteral("/dir/x.html")),
+                   server.url(QStringLiteral("/top.html")), server.url(QStringLiteral("/up.html")),
+                   server.url(QStringLiteral("/root.html")), server.url(QStringLiteral("/dir/"))}));
 }
 
 TEST(GrabberRun, RefusesDuplicatesOfStartUrlLinesAndOfItsOwnLinks) {
@@ -94,10 +98,11 @@ TEST(GrabberRun, RefusesDuplicatesOfStartUrlLinesAndOfItsOwnLinks) {
                 QStringLiteral(R"(<a href="page.html#top"> <a href="page.html"> <a href="./">)"
                                R"( <a href="known.html"> <a href='page.html'> <a href="#self">)"));
     Grab grab(page);
-    grab.host.startUrls = {server.url("/dir/known.html"), page};
+    grab.host.startUrls = {server.url(QStringLiteral("/dir/known.html")), page};
     grab.run();
-    EXPECT_EQ(grab.added(), QStringList({server.url("/dir/known.html"), page,
-                                         server.url("/dir/page.html"), server.url("/dir/./")}));
+    EXPECT_EQ(grab.added(), QStringList({server.url(QStringLiteral("/dir/known.html")), page,
+                                         server.url(QStringLiteral("/dir/page.html")),
+                                         server.url(QStringLiteral("/dir/./"))}));
     EXPECT_EQ(grab.host.linksStatus, QStringLiteral("2 new links added"));
 }
 
@@ -108,17 +113,18 @@ TEST(GrabberRun, ScopeIsJudgedAgainstTheUrlBoxAndKeepsMailtoOnlyForAllDomains) {
         QStringLiteral(
             R"(<a href="/own.html"> <a href="%1/w.html"> <a href="%2/o.html">)"
             R"x( <a href="MAILTO:someone@site.localhost#x"> <a href="javascript:go()">)x")
-            .arg(site.host("www.site"), site.host("other")));
+            .arg(site.host(QStringLiteral("www.site")), site.host(QStringLiteral("other"))));
     struct Case {
         ScopeMode scope;
         QStringList added;
     };
     const Case cases[] = {
         {ScopeMode::AllDomainNames,
-         {site.site("/own.html"), site.www("/w.html"), site.other("/o.html"),
-          "MAILTO:someone@site.localhost"}},
-        {ScopeMode::DomainNameOnly, {site.site("/own.html"), site.www("/w.html")}},
-        {ScopeMode::SubdomainNameOnly, {site.site("/own.html")}},
+         {site.site(QStringLiteral("/own.html")), site.www(QStringLiteral("/w.html")),
+          site.other(QStringLiteral("/o.html")), QStringLiteral("MAILTO:someone@site.localhost")}},
+        {ScopeMode::DomainNameOnly,
+         {site.site(QStringLiteral("/own.html")), site.www(QStringLiteral("/w.html"))}},
+        {ScopeMode::SubdomainNameOnly, {site.site(QStringLiteral("/own.html"))}},
     };
     for (const Case &c : cases) {
         Grab grab(site.site(QStringLiteral("/links.html")));
@@ -139,7 +145,8 @@ TEST(GrabberRun, ScopeIsJudgedAgainstTheUrlBoxAndKeepsMailtoOnlyForAllDomains) {
     collector.AdmitGrabbedLink(QStringLiteral("http://sub.site.test/b"), judge.urlBox, QString());
     judge.urlBox = QStringLiteral("http://sub.site.test/");
     collector.AdmitGrabbedLink(QStringLiteral("https://sub.site.test/c"), judge.urlBox, QString());
-    EXPECT_EQ(judge.startUrls, QStringList({"http://sub.site.test/a", "https://sub.site.test/c"}));
+    EXPECT_EQ(judge.startUrls, QStringList({QStringLiteral("http://sub.site.test/a"),
+                                            QStringLiteral("https://sub.site.test/c")}));
 }
 
 TEST(GrabberRun, DataValuesAndHiddenSources) {
@@ -152,8 +159,9 @@ TEST(GrabberRun, DataValuesAndHiddenSources) {
     grab.run();
     // early.png stands before the last href and is never found; the data: value becomes an
     // address in the page's folder, which passes the page's own scope.
-    EXPECT_EQ(grab.added(), QStringList({server.url("/d/a.html"),
-                                         server.url("/d/data:image/gif;base64,R0lGOD==")}));
+    EXPECT_EQ(grab.added(),
+              QStringList({server.url(QStringLiteral("/d/a.html")),
+                           server.url(QStringLiteral("/d/data:image/gif;base64,R0lGOD=="))}));
 }
 
 TEST(GrabberRun, SitemapEntriesIgnoreTheBaseAndComeOnce) {
@@ -168,8 +176,10 @@ TEST(GrabberRun, SitemapEntriesIgnoreTheBaseAndComeOnce) {
     grab.run();
     // The base tag's own href is a link like any other; the entries after it are resolved
     // against the sitemap's address.
-    EXPECT_EQ(grab.added(), QStringList({"http://cdn.site.test/", server.url("/one.html"),
-                                         server.url("/maps/rel.html"), server.url("/abs.html")}));
+    EXPECT_EQ(grab.added(), QStringList({QStringLiteral("http://cdn.site.test/"),
+                                         server.url(QStringLiteral("/one.html")),
+                                         server.url(QStringLiteral("/maps/rel.html")),
+                                         server.url(QStringLiteral("/abs.html"))}));
     // The second pass offered every entry again; all were refused as duplicates.
     EXPECT_EQ(grab.host.offered.size(), 4);
     EXPECT_EQ(grab.host.linksStatus, QStringLiteral("4 new links added"));
@@ -267,9 +277,9 @@ TEST(GrabberRun, ARedirectIsAnnouncedToTheHost) {
     server.page(QStringLiteral("/new/"), QStringLiteral(R"(<a href="x.html">)"));
     Grab grab(server.url(QStringLiteral("/old/")));
     grab.run();
-    EXPECT_EQ(grab.host.redirects, QStringList({server.url("/new/")}));
+    EXPECT_EQ(grab.host.redirects, QStringList({server.url(QStringLiteral("/new/"))}));
     EXPECT_EQ(grab.state.RedirectTarget, server.url(QStringLiteral("/new/")));
     // The run resolves against the address it read from the box; the window's pre-check is
     // what rewrites that box before the run starts.
-    EXPECT_EQ(grab.added(), QStringList({server.url("/old/x.html")}));
+    EXPECT_EQ(grab.added(), QStringList({server.url(QStringLiteral("/old/x.html"))}));
 }

@@ -176,7 +176,8 @@ TEST(CrawlContinue, FromAnyMomentTheListsComeOutAsIfItNeverPaused) {
                 .arg(moment.run.offersDone)
                 .arg(connections)
                 .toStdString());
-        const Lists continued = Continue(moment, connections, dir.filePath("journal.db"), site);
+        const Lists continued =
+            Continue(moment, connections, dir.filePath(QStringLiteral("journal.db")), site);
         EXPECT_EQ(continued.urls, whole.urls);
         EXPECT_EQ(continued.files, whole.files);
         EXPECT_EQ(continued.end, CrawlEnd::Finished);
@@ -209,7 +210,8 @@ TEST(CrawlContinue, StoppedCrawlsGoOnToTheSameLists) {
         EXPECT_TRUE(state.run.canContinue());
         EXPECT_LT(stopped.urls.size() + stopped.files.size(),
                   whole.urls.size() + whole.files.size());
-        const Lists continued = Continue(host.moments.last(), 2, dir.filePath("journal.db"), site);
+        const Lists continued =
+            Continue(host.moments.last(), 2, dir.filePath(QStringLiteral("journal.db")), site);
         EXPECT_EQ(continued.urls, whole.urls);
         EXPECT_EQ(continued.files, whole.files);
     }
@@ -232,7 +234,8 @@ TEST(CrawlContinue, TheFileLimitStopsAContinuedCrawlWhereItStoppedTheWhole) {
         if (!moment.run.begun)
             continue;
         SCOPED_TRACE(i);
-        const Lists continued = Continue(moment, 2, dir.filePath("journal.db"), site);
+        const Lists continued =
+            Continue(moment, 2, dir.filePath(QStringLiteral("journal.db")), site);
         EXPECT_EQ(continued.urls, whole.urls);
         EXPECT_EQ(continued.files, whole.files);
     }
@@ -282,7 +285,8 @@ TEST(CrawlContinue, TheUsersEditsOfTheFileListSurviveThePause) {
             continue;
         ++after;
         SCOPED_TRACE(i);
-        const Lists continued = Continue(moment, 2, dir.filePath("journal.db"), site);
+        const Lists continued =
+            Continue(moment, 2, dir.filePath(QStringLiteral("journal.db")), site);
         EXPECT_EQ(continued.urls, whole.urls);
         EXPECT_EQ(continued.files, whole.files);
         EXPECT_EQ(continued.checks, whole.checks);

@@ -108,7 +108,7 @@ CrawlRecord ReadBack(const QString &path) {
 // captured at arbitrary moments, and gives back exactly the state of the last capture.
 TEST(CrawlRecorder, TheJournalFollowsAppendsEditsAndFacts) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("journal.db");
+    const QString path = dir.filePath(QStringLiteral("journal.db"));
     CrawlState state;
     FillSample(state);
     FileFacts big{123456, QStringLiteral("application/pdf"), QString()};
@@ -151,7 +151,7 @@ TEST(CrawlRecorder, TheJournalFollowsAppendsEditsAndFacts) {
         recorder.capture(state);
     } // closing writes what was captured
     // The journal is one file again once closed: its WAL went into it.
-    EXPECT_EQ(Entries(dir.path()), QStringList{"journal.db"});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("journal.db")});
     const CrawlRecord record = ReadBack(path);
     ExpectRecordIs(record, state);
     EXPECT_TRUE(record.facts.isEmpty());
@@ -160,7 +160,7 @@ TEST(CrawlRecorder, TheJournalFollowsAppendsEditsAndFacts) {
 // A recorder picking up a journal it was read from writes only what changes afterwards.
 TEST(CrawlRecorder, AContinuedJournalGetsOnlyTheNewRows) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("journal.db");
+    const QString path = dir.filePath(QStringLiteral("journal.db"));
     CrawlState state;
     FillSample(state);
     {
@@ -246,7 +246,7 @@ TEST(JournalBatch, MergedBatchesWriteWhatTheSequenceWrites) {
 TEST(JournalStore, FilesItCannotReadAreRefusedAndLeftAlone) {
     QTemporaryDir dir;
     // A good journal large enough to span many pages, to be spoiled in the cases below.
-    const QString good = dir.filePath("good.db");
+    const QString good = dir.filePath(QStringLiteral("good.db"));
     {
         CrawlState state;
         FillSample(state);
@@ -267,7 +267,7 @@ TEST(JournalStore, FilesItCannotReadAreRefusedAndLeftAlone) {
     };
     QByteArray otherProgram;
     {
-        const QString path = dir.filePath("other.db");
+        const QString path = dir.filePath(QStringLiteral("other.db"));
         SqliteDatabase db(path, SqliteDatabase::Mode::Create);
         db.exec("CREATE TABLE notes(text); INSERT INTO notes VALUES('mine')");
         otherProgram = ReadFile(path);
@@ -280,12 +280,13 @@ TEST(JournalStore, FilesItCannotReadAreRefusedAndLeftAlone) {
     };
     const Case cases[] = {
         {"text", QByteArray("http://site.test/\r\n").repeated(300), JournalError::Kind::NotAJournal,
-         "\"%1\" is not a crawl saved by Pellucor."},
+         QStringLiteral("\"%1\" is not a crawl saved by Pellucor.")},
         {"another program's database", otherProgram, JournalError::Kind::NotAJournal,
-         "\"%1\" is not a crawl saved by Pellucor."},
+         QStringLiteral("\"%1\" is not a crawl saved by Pellucor.")},
         {"a later format", withSql("PRAGMA user_version=2"), JournalError::Kind::Newer,
-         "The crawl in \"%1\" was saved by a newer version of Pellucor (journal format 2); this "
-         "version reads format 1."},
+         QStringLiteral("The crawl in \"%1\" was saved by a newer version of Pellucor (journal "
+                        "format 2); this "
+                        "version reads format 1.")},
         {"cut short", goodBytes.left(goodBytes.size() / 2), JournalError::Kind::Damaged, {}},
         {"a header cut short", goodBytes.left(60), JournalError::Kind::Damaged, {}},
         {"overwritten inside",
@@ -293,16 +294,18 @@ TEST(JournalStore, FilesItCannotReadAreRefusedAndLeftAlone) {
          JournalError::Kind::Damaged,
          {}},
         {"a gap in a list", withSql("DELETE FROM url WHERE position = 5"),
-         JournalError::Kind::Damaged, "The crawl in \"%1\" is damaged: a list has a gap."},
+         JournalError::Kind::Damaged,
+         QStringLiteral("The crawl in \"%1\" is damaged: a list has a gap.")},
         {"an unknown state", withSql("UPDATE setting SET value = 'paused' WHERE key = 'status'"),
          JournalError::Kind::Damaged,
-         "The crawl in \"%1\" is damaged: the state \"paused\" is unknown."},
+         QStringLiteral("The crawl in \"%1\" is damaged: the state \"paused\" is unknown.")},
         {"a position beyond its list",
          withSql("UPDATE setting SET value = 99999 WHERE key = 'cursor'"),
          JournalError::Kind::Damaged,
-         "The crawl in \"%1\" is damaged: its position lies beyond the URL List."},
+         QStringLiteral("The crawl in \"%1\" is damaged: its position lies beyond the URL List.")},
         {"a missing setting", withSql("DELETE FROM setting WHERE key = 'scope'"),
-         JournalError::Kind::Damaged, "The crawl in \"%1\" is damaged: \"scope\" is missing."},
+         JournalError::Kind::Damaged,
+         QStringLiteral("The crawl in \"%1\" is damaged: \"scope\" is missing.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,7 +335,7 @@ TEST(JournalStore, FilesItCannotReadAreRefusedAndLeftAlone) {
 // such, and made a journal anew where it may be written.
 TEST(JournalStore, AnEmptyFileHoldsNoCrawl) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("journal.db");
+    const QString path = dir.filePath(QStringLiteral("journal.db"));
     WriteFile(path, {});
     try {
         JournalStore::Open(path, false);
@@ -357,7 +360,7 @@ TEST(JournalStore, AnEmptyFileHoldsNoCrawl) {
 // of the journal (read() refuses gaps), and a copy opened elsewhere continues as it stood.
 TEST(JournalStore, SavedCopiesAreWholeWhileTheJournalIsWritten) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("journal.db");
+    const QString path = dir.filePath(QStringLiteral("journal.db"));
     CrawlState state;
     FillSample(state);
     std::atomic<bool> writing{true};
@@ -380,7 +383,7 @@ TEST(JournalStore, SavedCopiesAreWholeWhileTheJournalIsWritten) {
         }
     });
     QList<qsizetype> sizes;
-    const QString copies = dir.filePath("copies");
+    const QString copies = dir.filePath(QStringLiteral("copies"));
     QDir().mkpath(copies);
     for (int i = 0; i < 8; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -388,8 +391,9 @@ TEST(JournalStore, SavedCopiesAreWholeWhileTheJournalIsWritten) {
         JournalStore::SaveCopy(path, copy);
         const CrawlRecord record = ReadBack(copy);
         sizes.append(record.urls.size());
-        EXPECT_EQ(record.urls.size() % 50, 0);                  // whole batches only
-        EXPECT_EQ(Entries(copies), QStringList{"saved.crawl"}); // no WAL, no leftovers
+        EXPECT_EQ(record.urls.size() % 50, 0); // whole batches only
+        EXPECT_EQ(Entries(copies),
+                  QStringList{QStringLiteral("saved.crawl")}); // no WAL, no leftovers
     }
     writing = false;
     crawl.join();
@@ -398,24 +402,25 @@ TEST(JournalStore, SavedCopiesAreWholeWhileTheJournalIsWritten) {
     EXPECT_GT(sizes.last(), 0);
 
     // Opened on another machine: the copy becomes that machine's journal.
-    const QString other = dir.filePath("elsewhere/journal.db");
-    QDir().mkpath(dir.filePath("elsewhere"));
-    const CrawlRecord adopted = JournalStore::Adopt(copies + "/saved.crawl", other);
+    const QString other = dir.filePath(QStringLiteral("elsewhere/journal.db"));
+    QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
+    const CrawlRecord adopted = JournalStore::Adopt(copies + QStringLiteral("/saved.crawl"), other);
     EXPECT_EQ(adopted.urls, ReadBack(other).urls);
     EXPECT_EQ(adopted.urls.size(), sizes.last());
 
     // A copy that cannot be made says where, and leaves nothing behind.
     try {
-        JournalStore::SaveCopy(path, dir.filePath("no/such/folder/saved.crawl"));
+        JournalStore::SaveCopy(path, dir.filePath(QStringLiteral("no/such/folder/saved.crawl")));
         ADD_FAILURE() << "saved";
     } catch (const JournalError &error) {
-        EXPECT_TRUE(
-            error.message().startsWith(QStringLiteral("Cannot save the crawl as \"%1\"")
-                                           .arg(dir.filePath("no/such/folder/saved.crawl"))))
+        EXPECT_TRUE(error.message().startsWith(
+            QStringLiteral("Cannot save the crawl as \"%1\"")
+                .arg(dir.filePath(QStringLiteral("no/such/folder/saved.crawl")))))
             << error.message().toStdString();
     }
     // Adopting a file that is not a crawl keeps the journal that was there.
-    WriteFile(dir.filePath("notes.txt"), "not a crawl");
-    EXPECT_THROW(JournalStore::Adopt(dir.filePath("notes.txt"), other), JournalError);
+    WriteFile(dir.filePath(QStringLiteral("notes.txt")), "not a crawl");
+    EXPECT_THROW(JournalStore::Adopt(dir.filePath(QStringLiteral("notes.txt")), other),
+                 JournalError);
     EXPECT_EQ(ReadBack(other).urls, adopted.urls);
 }

@@ -58,8 +58,8 @@ Fetched Get(const QString &url, const HttpOptions &options = Options(), qint64 c
 bool SendAll(int fd, const QByteArray &data) {
     qsizetype sent = 0;
     while (sent < data.size()) {
-        const ssize_t n = ::send(fd, data.constData() + sent, size_t(data.size() - sent),
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         sent += n;
@@ -203,8 +203,7 @@ void Streamed(TestServer &server, const QString &path, const QMap<QString, QStri
             response.set_header(it.key().toStdString(), it.value().toStdString());
         auto source = std::make_shared<std::function<QByteArray()>>(makeSource());
         response.set_chunked_content_provider(
-            "application/octet-stream",
-            [source, wireBytes](size_t, httplib::DataSink &sink) {
+            "application/octet-stream", [source, wireBytes](size_t, httplib::DataSink &sink) {
                 const QByteArray piece = (*source)();
                 if (piece.isEmpty()) {
                     sink.done();
@@ -301,7 +300,8 @@ TEST(HostileServer, RedirectLoopsEndAtTheLimit) {
         SCOPED_TRACE(path);
         const Fetched fetched = Get(server.url(QString::fromLatin1(path)));
         EXPECT_EQ(fetched.result.failure, HttpFailure::TooManyRedirects);
-        EXPECT_EQ(fetched.result.error, QStringLiteral("Maximum number of redirects exceeded (9)."));
+        EXPECT_EQ(fetched.result.error,
+                  QStringLiteral("Maximum number of redirects exceeded (9)."));
         EXPECT_TRUE(fetched.body.isEmpty());
     }
     // One first request and nine redirects followed, not one more.
@@ -325,8 +325,8 @@ TEST(HostileServer, RedirectsToOtherSchemesAreRefusedWithoutAFetch) {
         server.redirect(path, target);
         const Fetched fetched = Get(server.url(path));
         EXPECT_EQ(fetched.result.failure, HttpFailure::InvalidUrl);
-        EXPECT_TRUE(fetched.result.error.startsWith(
-            QStringLiteral("Redirect to an unsupported address: ")))
+        EXPECT_TRUE(
+            fetched.result.error.startsWith(QStringLiteral("Redirect to an unsupported address: ")))
             << fetched.result.error.toStdString();
         EXPECT_TRUE(fetched.body.isEmpty());
     }
@@ -338,12 +338,16 @@ TEST(HostileServer, AGzipBombIsCutAtTheCapWhileItExpands) {
     TestServer server;
     const qint64 tenGigabytes = qint64(10) << 30;
     auto wireBytes = std::make_shared<std::atomic<qint64>>(0);
-    Streamed(server, QStringLiteral("/bomb"), {{"Content-Encoding", "gzip"}},
-             [tenGigabytes] {
-                 auto zeros = std::make_shared<GzipZeros>(tenGigabytes);
-                 return [zeros] { return zeros->next(); };
-             },
-             wireBytes);
+    Streamed(
+        server, QStringLiteral("/bomb"),
+        {{QStringLiteral("Content-Encoding"), QStringLiteral("gzip")}},
+        [tenGigabytes] {
+            auto zeros = std::make_shared<GzipZeros>(tenGigabytes);
+            return [zeros] {
+                return zeros->next();
+            };
+        },
+        wireBytes);
 
     const qint64 cap = 4 << 20;
     const Fetched fetched = Get(server.url(QStringLiteral("/bomb")), Options(), cap);
@@ -370,20 +374,21 @@ TEST(HostileServer, AHugePageIsCutAtThePageCap) {
     TestServer server;
     const qint64 total = qint64(200) << 20;
     auto wireBytes = std::make_shared<std::atomic<qint64>>(0);
-    Streamed(server, QStringLiteral("/huge.html"), {},
-             [total] {
-                 auto left = std::make_shared<qint64>(total);
-                 return [left] {
-                     static const QByteArray line =
-                         QByteArray("<a href=\"/f.pdf\">f</a>\n").repeated(2048);
-                     if (*left <= 0)
-                         return QByteArray();
-                     const QByteArray piece = line.left(qsizetype(std::min<qint64>(*left, line.size())));
-                     *left -= piece.size();
-                     return piece;
-                 };
-             },
-             wireBytes);
+    Streamed(
+        server, QStringLiteral("/huge.html"), {},
+        [total] {
+            auto left = std::make_shared<qint64>(total);
+            return [left] {
+                static const QByteArray line =
+                    QByteArray("<a href=\"/f.pdf\">f</a>\n").repeated(2048);
+                if (*left <= 0)
+                    return QByteArray();
+                const QByteArray piece = line.left(qsizetype(std::min<qint64>(*left, line.size())));
+                *left -= piece.size();
+                return piece;
+            };
+        },
+        wireBytes);
 
     CrawlOptions crawl;
     crawl.ConnectionTimeout = 2000;
@@ -424,8 +429,9 @@ TEST(HostileServer, ALyingContentLengthGivesWhatWasPromisedOrFails) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RawServer server([&](int fd, const std::atomic<bool> &stopping) {
-            SendAll(fd, QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: ") +
-                            QByteArray::number(c.promised) + "\r\n\r\n" + QByteArray(c.sent, 'z'));
+            SendAll(fd,
+                    QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: ") +
+                        QByteArray::number(c.promised) + "\r\n\r\n" + QByteArray(c.sent, 'z'));
             if (c.holdOpen)
                 HoldOpen(fd, stopping);
         });
@@ -496,21 +502,34 @@ public:
                                             "serial = serial\ndefault_md = sha256\n"
                                             "policy = anything\nunique_subject = no\n"
                                             "[anything]\ncommonName = supplied\n");
-        writeFile(QStringLiteral("serial"), QByteArray::number(++m_serial, 16).rightJustified(2, '0') + "\n");
-        run({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-             "-keyout", name + ".key", "-out", name + ".csr", "-subj", "/CN=" + name});
-        run({"ca", "-batch", "-notext", "-config", "ca.cnf", "-cert", trusted.caFile, "-keyfile",
-             caKey, "-in", name + ".csr", "-out", name + ".pem", "-startdate", startDate,
-             "-enddate", endDate, "-extfile", name + ".ext"});
-        return {m_dir.filePath(name + ".pem"), m_dir.filePath(name + ".key")};
+        writeFile(QStringLiteral("serial"),
+                  QByteArray::number(++m_serial, 16).rightJustified(2, '0') + "\n");
+        run({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+             QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+             QStringLiteral("-nodes"), QStringLiteral("-keyout"), name + QStringLiteral(".key"),
+             QStringLiteral("-out"), name + QStringLiteral(".csr"), QStringLiteral("-subj"),
+             QStringLiteral("/CN=") + name});
+        run({QStringLiteral("ca"), QStringLiteral("-batch"), QStringLiteral("-notext"),
+             QStringLiteral("-config"), QStringLiteral("ca.cnf"), QStringLiteral("-cert"),
+             trusted.caFile, QStringLiteral("-keyfile"), caKey, QStringLiteral("-in"),
+             name + QStringLiteral(".csr"), QStringLiteral("-out"), name + QStringLiteral(".pem"),
+             QStringLiteral("-startdate"), startDate, QStringLiteral("-enddate"), endDate,
+             QStringLiteral("-extfile"), name + QStringLiteral(".ext")});
+        return {m_dir.filePath(name + QStringLiteral(".pem")),
+                m_dir.filePath(name + QStringLiteral(".key"))};
     }
 
     // Its own issuer: trusted by nobody.
     Made selfSigned(const QString &name) {
-        run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-             "-keyout", name + ".key", "-out", name + ".pem", "-days", "2", "-subj",
-             "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"});
-        return {m_dir.filePath(name + ".pem"), m_dir.filePath(name + ".key")};
+        run({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+             QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+             QStringLiteral("-keyout"), name + QStringLiteral(".key"), QStringLiteral("-out"),
+             name + QStringLiteral(".pem"), QStringLiteral("-days"), QStringLiteral("2"),
+             QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+             QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
+        return {m_dir.filePath(name + QStringLiteral(".pem")),
+                m_dir.filePath(name + QStringLiteral(".key"))};
     }
 
 private:

@@ -45,12 +45,13 @@ void Echo(TestServer &server, const QString &path, bool digest = false) {
                 field.insert(match.captured(1), match.captured(2));
             }
             const QByteArray ha1 = Md5(QStringLiteral("user:r:pw"));
-            const QByteArray ha2 = Md5(QStringLiteral("GET:") + field.value("uri"));
-            const QByteArray expected = Md5(QString::fromLatin1(
-                ha1 + ':' + field.value("nonce").toLatin1() + ':' + field.value("nc").toLatin1() +
-                ':' + field.value("cnonce").toLatin1() + ':' + field.value("qop").toLatin1() + ':' +
-                ha2));
-            if (field.value("response").toLatin1() != expected) {
+            const QByteArray ha2 = Md5(QStringLiteral("GET:") + field.value(QStringLiteral("uri")));
+            const QByteArray expected = Md5(
+                QString::fromLatin1(ha1 + ':' + field.value(QStringLiteral("nonce")).toLatin1() +
+                                    ':' + field.value(QStringLiteral("nc")).toLatin1() + ':' +
+                                    field.value(QStringLiteral("cnonce")).toLatin1() + ':' +
+                                    field.value(QStringLiteral("qop")).toLatin1() + ':' + ha2));
+            if (field.value(QStringLiteral("response")).toLatin1() != expected) {
                 response.status = 401;
                 return;
             }
@@ -97,12 +98,12 @@ TEST(RequestCredentials, GoOnlyToTheirHostAndNeverFromHttpsToHttp) {
     TestServer plain;
     TestServer secure(TestServer::Scheme::Https);
     for (TestServer *server : {&plain, &secure})
-        Echo(*server, "/echo");
-    plain.redirect("/to-self", plain.url("/echo"), 302);
-    plain.redirect("/to-other", plain.localhostUrl("/echo"), 302);
-    secure.redirect("/to-plain", plain.url("/echo"), 302);
-    secure.redirect("/to-secure", secure.url("/echo"), 302);
-    plain.redirect("/to-secure", secure.url("/echo"), 302);
+        Echo(*server, QStringLiteral("/echo"));
+    plain.redirect(QStringLiteral("/to-self"), plain.url(QStringLiteral("/echo")), 302);
+    plain.redirect(QStringLiteral("/to-other"), plain.localhostUrl(QStringLiteral("/echo")), 302);
+    secure.redirect(QStringLiteral("/to-plain"), plain.url(QStringLiteral("/echo")), 302);
+    secure.redirect(QStringLiteral("/to-secure"), secure.url(QStringLiteral("/echo")), 302);
+    plain.redirect(QStringLiteral("/to-secure"), secure.url(QStringLiteral("/echo")), 302);
     NetSettings::setExtraCaFile(TestCertificates::get().caFile);
     // Both names known to .netrc, so only the rule can keep them from the other host.
     const NetrcFile netrc("machine 127.0.0.1 login user password pw\n"
@@ -122,12 +123,12 @@ TEST(RequestCredentials, GoOnlyToTheirHostAndNeverFromHttpsToHttp) {
         QString url;
         bool sent;
     } cases[] = {
-        {plain.url("/echo"), true},
-        {plain.url("/to-self"), true},
-        {plain.url("/to-other"), false}, // 127.0.0.1 to localhost
-        {secure.url("/to-secure"), true},
-        {secure.url("/to-plain"), false}, // https to http on the same host
-        {plain.url("/to-secure"), true},  // http to https on the same host
+        {plain.url(QStringLiteral("/echo")), true},
+        {plain.url(QStringLiteral("/to-self")), true},
+        {plain.url(QStringLiteral("/to-other")), false}, // 127.0.0.1 to localhost
+        {secure.url(QStringLiteral("/to-secure")), true},
+        {secure.url(QStringLiteral("/to-plain")), false}, // https to http on the same host
+        {plain.url(QStringLiteral("/to-secure")), true},  // http to https on the same host
     };
     for (const auto &c : cases) {
         EXPECT_EQ(SentAuthorization(c.url, given), c.sent ? basic : QString())
@@ -138,30 +139,32 @@ TEST(RequestCredentials, GoOnlyToTheirHostAndNeverFromHttpsToHttp) {
             << c.url.toStdString();
     }
     // Without any of them nothing is sent, as always.
-    EXPECT_EQ(SentAuthorization(plain.url("/echo"), Options()), QString());
+    EXPECT_EQ(SentAuthorization(plain.url(QStringLiteral("/echo")), Options()), QString());
     NetSettings::setExtraCaFile(QString());
 }
 
 TEST(RequestCredentials, DigestAndHostListsAndWrongPasswords) {
     TestServer server;
-    Echo(server, "/digest", true);
-    Echo(server, "/basic");
+    Echo(server, QStringLiteral("/digest"), true);
+    Echo(server, QStringLiteral("/basic"));
     HttpOptions options = Options();
     options.credentials = std::make_shared<HttpCredentials>(
         HttpCredentials{QStringLiteral("user"), QStringLiteral("pw"), {}});
-    EXPECT_TRUE(SentAuthorization(server.url("/digest"), options).startsWith("Digest "));
+    EXPECT_TRUE(SentAuthorization(server.url(QStringLiteral("/digest")), options)
+                    .startsWith(QStringLiteral("Digest ")));
 
     // Credentials named for other hosts are not this one's.
     options.credentials = std::make_shared<HttpCredentials>(HttpCredentials{
         QStringLiteral("user"), QStringLiteral("pw"), {QStringLiteral("localhost")}});
-    EXPECT_EQ(SentAuthorization(server.url("/basic"), options), QString());
-    EXPECT_FALSE(SentAuthorization(server.localhostUrl("/basic"), options).isEmpty());
+    EXPECT_EQ(SentAuthorization(server.url(QStringLiteral("/basic")), options), QString());
+    EXPECT_FALSE(
+        SentAuthorization(server.localhostUrl(QStringLiteral("/basic")), options).isEmpty());
 
     // A wrong password is the server's refusal, said without the password.
     options.credentials = std::make_shared<HttpCredentials>(
         HttpCredentials{QStringLiteral("user"), QStringLiteral("s3cret-wrong"), {}});
     MemorySink sink;
-    const HttpResult result = HttpClient(options).get(server.url("/digest"), sink);
+    const HttpResult result = HttpClient(options).get(server.url(QStringLiteral("/digest")), sink);
     EXPECT_EQ(result.status, 401);
     EXPECT_FALSE(result.error.contains(QStringLiteral("s3cret"))) << result.error.toStdString();
 }
@@ -170,8 +173,8 @@ TEST(RequestCredentials, DigestAndHostListsAndWrongPasswords) {
 // host, by the rules of any credentials; the user is asked once per host at most.
 TEST(RequestCredentials, SignInsGivenDuringARun) {
     TestServer server;
-    Echo(server, "/echo");
-    server.redirect("/to-other", server.localhostUrl("/echo"), 302);
+    Echo(server, QStringLiteral("/echo"));
+    server.redirect(QStringLiteral("/to-other"), server.localhostUrl(QStringLiteral("/echo")), 302);
     auto book = std::make_shared<SignInBook>();
     HttpOptions options = Options();
     options.signIns = book;
@@ -189,7 +192,7 @@ TEST(RequestCredentials, SignInsGivenDuringARun) {
         return HttpClient(options).get(url, sink);
     };
 
-    const QString url = server.url("/echo");
+    const QString url = server.url(QStringLiteral("/echo"));
     const HttpResult refused = get(url);
     ASSERT_EQ(refused.status, 401);
     EXPECT_FALSE(refused.credentialsOffered);
@@ -204,15 +207,16 @@ TEST(RequestCredentials, SignInsGivenDuringARun) {
     wrong.credentialsOffered = true;
     EXPECT_FALSE(book->retryAfter401(url, wrong, give));
     // They never follow a redirect to another host, and a 401 from there asks nothing.
-    EXPECT_EQ(SentAuthorization(server.url("/to-other"), options), QString());
+    EXPECT_EQ(SentAuthorization(server.url(QStringLiteral("/to-other")), options), QString());
     MemorySink sink;
-    const HttpResult elsewhere = HttpClient(Options()).get(server.url("/to-other"), sink);
+    const HttpResult elsewhere =
+        HttpClient(Options()).get(server.url(QStringLiteral("/to-other")), sink);
     EXPECT_EQ(elsewhere.status, 401);
     EXPECT_FALSE(elsewhere.credentialsOffered);
-    EXPECT_FALSE(book->retryAfter401(server.url("/to-other"), elsewhere, give));
+    EXPECT_FALSE(book->retryAfter401(server.url(QStringLiteral("/to-other")), elsewhere, give));
     EXPECT_EQ(asked.size(), 1);
     // Declined: that host is not asked again in the run; other answers never ask.
-    const QString other = server.localhostUrl("/echo");
+    const QString other = server.localhostUrl(QStringLiteral("/echo"));
     const HttpResult otherRefused = get(other);
     EXPECT_FALSE(book->retryAfter401(other, otherRefused, decline));
     EXPECT_FALSE(book->retryAfter401(other, otherRefused, give));

@@ -40,7 +40,8 @@ TEST(ListFile, WritesBomAndCrLfAfterEveryLine) {
 TEST(ListFile, ReadsExportedAndPlainLists) {
     EXPECT_EQ(ParseListText(QByteArray(
                   "\xEF\xBB\xBFhttp://a.test/\r\n\r\n  http://b.test/ \nhttp://c.test/")),
-              QStringList({"http://a.test/", "http://b.test/", "http://c.test/"}));
+              QStringList({QStringLiteral("http://a.test/"), QStringLiteral("http://b.test/"),
+                           QStringLiteral("http://c.test/")}));
     EXPECT_TRUE(ParseListText(QByteArray("\r\n \n")).isEmpty());
 }
 
@@ -80,7 +81,8 @@ TEST(ListFile, ReplacesTheFileThroughALinkKeepingItsPermissions) {
     EXPECT_EQ(QFile::permissions(real) & owners,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({"link.txt", "real.txt"})); // no temporary file left
+              QStringList({QStringLiteral("link.txt"),
+                           QStringLiteral("real.txt")})); // no temporary file left
 }
 
 TEST(ListFile, PipesAndDevicesAreWrittenInPlaceAndFoldersRefused) {
@@ -91,7 +93,7 @@ TEST(ListFile, PipesAndDevicesAreWrittenInPlaceAndFoldersRefused) {
     WriteListFile(pipe, {QStringLiteral("http://a.test/")});
     EXPECT_EQ(reader.finish(), QByteArray("\xEF\xBB\xBFhttp://a.test/\r\n"));
     EXPECT_EQ(TypeAt(pipe), unsigned(S_IFIFO));
-    EXPECT_EQ(Entries(dir.path()), QStringList{"list.fifo"});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("list.fifo")});
 
     struct Case {
         QString path;
@@ -114,7 +116,7 @@ TEST(ListFile, PipesAndDevicesAreWrittenInPlaceAndFoldersRefused) {
     }
     EXPECT_EQ(TypeAt(QStringLiteral("/dev/null")), unsigned(S_IFCHR));
     EXPECT_EQ(TypeAt(QStringLiteral("/dev/full")), unsigned(S_IFCHR));
-    EXPECT_EQ(Entries(dir.path()), QStringList{"list.fifo"});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("list.fifo")});
 }
 
 TEST(ListFile, AStreamedListReplacesTheOldFileOnlyWhenCommitted) {
@@ -129,14 +131,14 @@ TEST(ListFile, AStreamedListReplacesTheOldFileOnlyWhenCommitted) {
         // Given up (a run that failed): the old file stays, the new one goes.
     }
     EXPECT_EQ(ReadFile(path), QByteArray("old\n"));
-    EXPECT_EQ(Entries(dir.path()), QStringList{"why.tsv"});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("why.tsv")});
 
     ListFileWriter writer(path);
     writer.write("a\n");
     writer.write("b\n");
     writer.commit();
     EXPECT_EQ(ReadFile(path), QByteArray("a\nb\n"));
-    EXPECT_EQ(Entries(dir.path()), QStringList{"why.tsv"});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("why.tsv")});
 }
 
 TEST(ListFile, TheCheckBeforehandTouchesNothing) {
@@ -153,7 +155,7 @@ TEST(ListFile, TheCheckBeforehandTouchesNothing) {
 
     CheckListFileWritable(dir.filePath(QStringLiteral("new.txt")));
     CheckListFileWritable(QStringLiteral("/dev/null"));
-    EXPECT_EQ(Entries(dir.path()), QStringList{"list.fifo"});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("list.fifo")});
     for (const QString &bad : {dir.path(), dir.filePath(QStringLiteral("missing/new.txt"))}) {
         EXPECT_THROW(CheckListFileWritable(bad), Error) << bad.toStdString();
     }

@@ -32,13 +32,15 @@ TEST(LineList, SplitsAtEveryKindOfBreakAndStopsAtNul) {
     };
     const Case cases[] = {
         {QString(), {}},
-        {QStringLiteral("a"), {"a"}},
-        {QStringLiteral("a\r\n"), {"a"}},
-        {QStringLiteral("a\nb"), {"a", "b"}},
-        {QStringLiteral("a\rb\r\nc\n\nd"), {"a", "b", "c", "", "d"}},
-        {QStringLiteral("\r\n"), {""}},
-        {QStringLiteral("\n\r"), {"", ""}},
-        {QString::fromUtf16(u"a\nb\0c\nd", 7), {"a", "b"}},
+        {QStringLiteral("a"), {QStringLiteral("a")}},
+        {QStringLiteral("a\r\n"), {QStringLiteral("a")}},
+        {QStringLiteral("a\nb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a\rb\r\nc\n\nd"),
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral(""),
+          QStringLiteral("d")}},
+        {QStringLiteral("\r\n"), {QStringLiteral("")}},
+        {QStringLiteral("\n\r"), {QStringLiteral(""), QStringLiteral("")}},
+        {QString::fromUtf16(u"a\nb\0c\nd", 7), {QStringLiteral("a"), QStringLiteral("b")}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SplitLines(c.text), c.lines) << c.text.toStdString();
@@ -90,13 +92,19 @@ TEST(LineList, ReplaceEachReplacesEveryOccurrenceLeftToRight) {
         QString text, from, to, result;
     };
     const Case cases[] = {
-        {"a\nb\n", "\n", "\r\n", "a\r\nb\r\n"},
-        {"\n\n", "\n", "#13#10", "#13#10#13#10"},
-        {"aaa", "aa", "b", "ba"}, // no overlaps, from the left
-        {"xyx", "x", "", "y"},    // removal
-        {"plain", "\n", "\r\n", "plain"},
-        {"", "\n", "\r\n", ""},
-        {"a#13#10b", "#13#10", "\r\n", "a\r\nb"},
+        {QStringLiteral("a\nb\n"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+         QStringLiteral("a\r\nb\r\n")},
+        {QStringLiteral("\n\n"), QStringLiteral("\n"), QStringLiteral("#13#10"),
+         QStringLiteral("#13#10#13#10")},
+        {QStringLiteral("aaa"), QStringLiteral("aa"), QStringLiteral("b"),
+         QStringLiteral("ba")}, // no overlaps, from the left
+        {QStringLiteral("xyx"), QStringLiteral("x"), QStringLiteral(""),
+         QStringLiteral("y")}, // removal
+        {QStringLiteral("plain"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+         QStringLiteral("plain")},
+        {QStringLiteral(""), QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("")},
+        {QStringLiteral("a#13#10b"), QStringLiteral("#13#10"), QStringLiteral("\r\n"),
+         QStringLiteral("a\r\nb")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ReplaceEach(c.text, c.from, c.to), c.result) << c.text.toStdString();
@@ -108,10 +116,10 @@ TEST(ExtensionTokens, SplitsAtBlanksOnly) {
         QStringList tokens;
     };
     const Case cases[] = {
-        {QStringLiteral("js css"), {"js", "css"}},
-        {QStringLiteral("  pdf   zip  "), {"pdf", "zip"}},
-        {QStringLiteral("pdf\tzip doc"), {"pdf\tzip", "doc"}},
-        {QStringLiteral("pdf \t zip"), {"pdf", "zip"}},
+        {QStringLiteral("js css"), {QStringLiteral("js"), QStringLiteral("css")}},
+        {QStringLiteral("  pdf   zip  "), {QStringLiteral("pdf"), QStringLiteral("zip")}},
+        {QStringLiteral("pdf\tzip doc"), {QStringLiteral("pdf\tzip"), QStringLiteral("doc")}},
+        {QStringLiteral("pdf \t zip"), {QStringLiteral("pdf"), QStringLiteral("zip")}},
         {QStringLiteral(""), {}},
         {QStringLiteral(" \r\n "), {}},
     };
@@ -171,8 +179,7 @@ TEST(TextPack, KeepsEveryTextExactlyThroughPacking) {
             pack.append(text);
         ASSERT_EQ(pack.size(), texts.size());
         EXPECT_EQ(pack.toStringList(), texts);
-        EXPECT_EQ(TextPack::uncompressed(pack.compressed()).toStringList(), texts)
-            << texts.size();
+        EXPECT_EQ(TextPack::uncompressed(pack.compressed()).toStringList(), texts) << texts.size();
     }
     TextPack big;
     for (const QString &text : std::as_const(large))
