@@ -109,6 +109,15 @@ command_for() {
   esac
 }
 
+# Every file downloaded once beside the runs first: otherwise the first tool of a case pays alone
+# for the server's first read of it and for the first use of that much memory for the files.
+mkdir -p "$work/warm"
+for case in small big medium; do
+  while read -r url; do curl -s -o "$work/warm/file" "$url"; done <"$work/$case.txt"
+done
+rm -rf "$work/warm"
+curl -s "$base/__reset" >/dev/null
+
 tools=(pellucor-cli curl curl-parallel pellucor-sync curl-sync curl-parallel-sync aria2c wget)
 if [ -n "$before" ]; then tools=(pellucor-before "${tools[@]}"); fi
 results="$work/results"
