@@ -3,9 +3,9 @@
 
 #include "core/crawler/ignore_masks.h"
 #include "core/crawler/page_link_scan.h"
-#include "core/crawler/scope_mode.h"
 #include "core/crawler/url_functions.h"
 #include "core/error.h"
+#include "core/options/scope_mode.h"
 #include "core/text/body_decoder.h"
 #include "core/text/extension_tokens.h"
 #include "fuzz_input.h"

@@ -3,11 +3,11 @@
 #include "cli/output.h"
 #include "cli/password_prompt.h"
 #include "cli/usage_error.h"
-#include "core/app/defaults.h"
 #include "core/crawler/page_fetcher.h"
 #include "core/error.h"
 #include "core/net/http_client.h"
 #include "core/net/request_session.h"
+#include "core/options/defaults.h"
 #include "core/text/list_file.h"
 
 #include <QRegularExpression>

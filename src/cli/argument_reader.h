@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/option_table.h"
-#include "core/crawler/crawl_options.h"
-#include "core/crawler/scope_mode.h"
+#include "core/options/crawl_options.h"
+#include "core/options/scope_mode.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,11 +6,11 @@
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/usage_error.h"
-#include "core/app/defaults.h"
 #include "core/crawler/crawl_state.h"
 #include "core/downloader/downloader.h"
 #include "core/error.h"
 #include "core/net/http_client.h"
+#include "core/options/defaults.h"
 #include "core/text/ascii.h"
 #include "core/text/list_file.h"
 

@@ -5,12 +5,12 @@
 #include "cli/console_grabber_host.h"
 #include "cli/output.h"
 #include "cli/usage_error.h"
-#include "core/app/defaults.h"
-#include "core/crawler/crawl_options.h"
 #include "core/crawler/page_fetcher.h"
 #include "core/error.h"
 #include "core/grabber/grabber_collector.h"
 #include "core/grabber/grabber_fetcher.h"
+#include "core/options/crawl_options.h"
+#include "core/options/defaults.h"
 #include "core/text/ascii.h"
 
 namespace pellucor::cli {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/exit_status.h"
-#include "core/crawler/stop_requested.h"
+#include "core/options/stop_requested.h"
 
 namespace pellucor::cli {
 

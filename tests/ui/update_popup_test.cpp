@@ -1,13 +1,13 @@
-#include "ui_test_support.h"
 #include "core/app/app_identity.h"
-#include "core/app/maker_site.h"
 #include "core/net/http_client.h"
+#include "core/options/maker_site.h"
 #include "core/update/update_check.h"
 #include "core/update/update_store.h"
 #include "support/qt_printers.h"
 #include "support/test_server.h"
 #include "ui/main/app_form.h"
 #include "ui/update/new_ver.h"
+#include "ui_test_support.h"
 
 #include <QAction>
 #include <QApplication>

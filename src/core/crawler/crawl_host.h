@@ -2,8 +2,8 @@
 
 #include "core/crawler/crawl_decision.h"
 #include "core/crawler/decision_tally.h"
-#include "core/crawler/scope_mode.h"
 #include "core/net/http_client.h"
+#include "core/options/scope_mode.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/app/defaults.h"
-#include "core/crawler/scope_mode.h"
+#include "core/options/defaults.h"
+#include "core/options/scope_mode.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/crawler/crawl_options.h"
 #include "core/crawler/crawl_run.h"
 #include "core/crawler/file_list.h"
-#include "core/crawler/stop_requested.h"
 #include "core/crawler/url_list.h"
+#include "core/options/crawl_options.h"
+#include "core/options/stop_requested.h"
 
 namespace pellucor {
 

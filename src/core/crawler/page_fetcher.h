@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/crawler/crawl_options.h"
-#include "core/crawler/stop_requested.h"
 #include "core/net/http_client.h"
+#include "core/options/crawl_options.h"
+#include "core/options/stop_requested.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "core/grabber/grabber_fetcher.h"
 
-#include "core/app/defaults.h"
 #include "core/error.h"
 #include "core/net/http_client.h"
+#include "core/options/defaults.h"
 #include "core/text/body_decoder.h"
 
 namespace pellucor::urlgrabber {

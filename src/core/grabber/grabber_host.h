@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/crawler/scope_mode.h"
+#include "core/options/scope_mode.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/crawler/crawl_options.h"
 #include "core/crawler/crawl_run.h"
 #include "core/crawler/crawl_state.h"
 #include "core/crawler/file_list.h"
+#include "core/options/crawl_options.h"
 #include "core/probe/file_probe.h"
 
 #include <QHash>

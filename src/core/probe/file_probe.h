@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/crawler/stop_requested.h"
 #include "core/net/http_client.h"
+#include "core/options/stop_requested.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "core/update/update_check.h"
 
 #include "core/app/app_identity.h"
-#include "core/app/maker_site.h"
 #include "core/error.h"
 #include "core/net/form_post.h"
+#include "core/options/maker_site.h"
 #include "core/text/line_list.h"
 #include "core/update/machine_guid.h"
 #include "core/update/scrambler.h"

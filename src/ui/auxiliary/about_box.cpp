@@ -1,8 +1,8 @@
 #include "ui/auxiliary/about_box.h"
 
 #include "core/app/app_identity.h"
-#include "core/app/maker_site.h"
 #include "core/net/url_encoding.h"
+#include "core/options/maker_site.h"
 #include "ui/auxiliary/auxiliary_resources.h"
 #include "ui/auxiliary/svg_pixmap.h"
 #include "ui/main/message_box.h"

@@ -1,9 +1,9 @@
 #include "ui/auxiliary/feedback_form.h"
 
 #include "core/app/app_identity.h"
-#include "core/app/maker_site.h"
 #include "core/feedback/email_check.h"
 #include "core/net/form_post.h"
+#include "core/options/maker_site.h"
 #include "core/text/ascii.h"
 #include "ui/auxiliary/auxiliary_resources.h"
 #include "ui/auxiliary/limited_text_edit.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/crawler/crawl_options.h"
-#include "core/crawler/stop_requested.h"
+#include "core/options/crawl_options.h"
+#include "core/options/stop_requested.h"
 
 #include <QThread>
 

@@ -1,11 +1,11 @@
 #include "ui/grabber/url_grabber_form.h"
 
-#include "core/app/maker_site.h"
 #include "core/crawler/page_fetcher.h"
 #include "core/error.h"
 #include "core/grabber/grabbed_link.h"
 #include "core/grabber/grabber_collector.h"
 #include "core/grabber/grabber_fetcher.h"
+#include "core/options/maker_site.h"
 #include "core/text/ascii.h"
 #include "ui/grabber/start_urls_appender.h"
 #include "ui/grabber/window_grabber_host.h"

@@ -1,13 +1,13 @@
 #include "ui/main/app_form.h"
 
 #include "core/app/app_identity.h"
-#include "core/app/defaults.h"
 #include "core/app/settings.h"
 #include "core/crawler/collector.h"
 #include "core/downloader/downloader.h"
 #include "core/error.h"
 #include "core/journal/crawl_recorder.h"
 #include "core/journal/last_crawl.h"
+#include "core/options/defaults.h"
 #include "core/text/line_list.h"
 #include "ui/auxiliary/auxiliary_resources.h"
 #include "ui/main/digits_edit.h"
@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -43,7 +44,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QMutexLocker>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>

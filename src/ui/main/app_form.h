@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/app/app_folders.h"
-#include "core/app/defaults.h"
 #include "core/crawler/crawl_state.h"
-#include "core/crawler/scope_mode.h"
 #include "core/journal/journal_batch.h"
 #include "core/net/http_client.h"
+#include "core/options/defaults.h"
+#include "core/options/scope_mode.h"
 
 #include <QMainWindow>
 #include <QRecursiveMutex>

@@ -1,10 +1,10 @@
 // The list commands of the main window: the Start URLs files, the exports, the URL and File
 // List popups, online help and exit.
 #include "core/app/app_identity.h"
-#include "core/app/maker_site.h"
 #include "core/app/settings.h"
 #include "core/error.h"
 #include "core/net/url_encoding.h"
+#include "core/options/maker_site.h"
 #include "core/text/list_file.h"
 #include "core/text/rtf_document.h"
 #include "core/text/windows1252.h"

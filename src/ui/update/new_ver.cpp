@@ -1,7 +1,7 @@
 #include "ui/update/new_ver.h"
 
-#include "core/app/maker_site.h"
 #include "core/net/url_encoding.h"
+#include "core/options/maker_site.h"
 #include "ui/main/ui_fonts.h"
 
 #include <QCursor>

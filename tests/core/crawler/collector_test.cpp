@@ -1,5 +1,5 @@
-#include "core/app/defaults.h"
 #include "core/crawler/collector.h"
+#include "core/options/defaults.h"
 #include "support/fixture_site.h"
 #include "support/qt_printers.h"
 #include "support/recording_crawl_host.h"

@@ -1,7 +1,7 @@
 // Why every offered link and file candidate was taken or left: one fixture site where each rule
 // fires, the decisions recorded in offer order, and lists that are the same with recording on.
-#include "core/app/defaults.h"
 #include "core/crawler/collector.h"
+#include "core/options/defaults.h"
 #include "support/qt_printers.h"
 #include "support/recording_crawl_host.h"
 #include "support/test_server.h"

@@ -1,8 +1,8 @@
 // The crawl's fetching: what reaches the scans (never a redirect's body), and that fetching
 // ahead, sharing one document between "#" entries and waiting out a busy server leave both
 // lists exactly as fetching one page at a time does.
-#include "core/app/defaults.h"
 #include "core/crawler/collector.h"
+#include "core/options/defaults.h"
 #include "support/qt_printers.h"
 #include "support/recording_crawl_host.h"
 #include "support/test_server.h"

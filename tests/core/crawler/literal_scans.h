@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/crawler/stop_requested.h"
+#include "core/options/stop_requested.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // A crawl paused at any moment between two of its main-thread steps (by a kill, whose journal
 // keeps the last such moment, or by Stop) and then continued gives exactly the lists of a
 // crawl that never paused, whatever the number of connections before and after.
-#include "core/app/defaults.h"
 #include "core/crawler/collector.h"
 #include "core/journal/crawl_recorder.h"
 #include "core/journal/journal_store.h"
+#include "core/options/defaults.h"
 #include "support/qt_printers.h"
 #include "support/recording_crawl_host.h"
 #include "support/varied_site.h"

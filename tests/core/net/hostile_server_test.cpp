@@ -1,9 +1,9 @@
 // Servers that misbehave on purpose: every request ends, in bounded time and memory, with the
 // failure kind its caller decides by.
 
-#include "core/crawler/crawl_options.h"
 #include "core/crawler/page_fetcher.h"
 #include "core/net/http_client.h"
+#include "core/options/crawl_options.h"
 #include "support/qt_printers.h"
 #include "support/test_server.h"
 

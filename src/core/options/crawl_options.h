@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/defaults.h"
+#include "core/options/defaults.h"
 
 #include <QString>
 
@@ -20,10 +20,10 @@ struct CrawlOptions {
     int ConnectionTimeout = 5000; // milliseconds
     int ResponseTimeout = 5000;   // milliseconds
     QString Agent;
-    int Connections = defaults::kConnections; // pages fetched at once, ahead of the one being
-                                              // scanned; 1: one at a time
-    qint64 MaxPageSize = defaults::kMaxPageSize;        // bytes of one decoded page
-    int MinimumSpeed = defaults::kMinimumSpeed;         // bytes a second; 0: no floor
+    int Connections = defaults::kConnections;    // pages fetched at once, ahead of the one being
+                                                 // scanned; 1: one at a time
+    qint64 MaxPageSize = defaults::kMaxPageSize; // bytes of one decoded page
+    int MinimumSpeed = defaults::kMinimumSpeed;  // bytes a second; 0: no floor
     int MinimumSpeedSeconds = defaults::kMinimumSpeedSeconds;
     // Netscape cookies.txt sent to the sites; empty: no cookies at all, as without the option.
     QString CookiesFile;

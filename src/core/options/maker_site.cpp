@@ -1,4 +1,4 @@
-#include "core/app/maker_site.h"
+#include "core/options/maker_site.h"
 
 namespace pellucor {
 

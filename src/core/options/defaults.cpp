@@ -1,6 +1,6 @@
-#include "core/app/defaults.h"
+#include "core/options/defaults.h"
 
-#include "core/app/maker_site.h"
+#include "core/options/maker_site.h"
 
 namespace pellucor::defaults {
 
