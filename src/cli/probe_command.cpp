@@ -6,7 +6,7 @@
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/usage_error.h"
-#include "core/crawler/page_fetcher.h"
+#include "core/net/request_options.h"
 #include "core/options/defaults.h"
 #include "core/probe/file_probe.h"
 #include "core/text/format_count.h"

@@ -1,12 +1,12 @@
 #include "core/crawler/collector.h"
 
 #include "core/crawler/file_link_scan.h"
-#include "core/crawler/page_fetcher.h"
 #include "core/crawler/page_link_scan.h"
 #include "core/crawler/url_functions.h"
 #include "core/error.h"
 #include "core/net/fetch_pool.h"
 #include "core/net/http_client.h"
+#include "core/net/request_options.h"
 #include "core/text/ascii.h"
 #include "core/text/body_decoder.h"
 #include "core/text/extension_tokens.h"

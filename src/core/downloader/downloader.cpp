@@ -1,12 +1,12 @@
 #include "core/downloader/downloader.h"
 
-#include "core/crawler/page_fetcher.h"
 #include "core/downloader/download_folder.h"
 #include "core/downloader/fetch_queue.h"
 #include "core/downloader/file_naming.h"
 #include "core/downloader/partial_file.h"
 #include "core/error.h"
 #include "core/net/http_client.h"
+#include "core/net/request_options.h"
 
 namespace pellucor {
 namespace {

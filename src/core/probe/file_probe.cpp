@@ -1,7 +1,7 @@
 #include "core/probe/file_probe.h"
 
-#include "core/crawler/page_fetcher.h"
 #include "core/net/fetch_pool.h"
+#include "core/net/request_options.h"
 
 #include <deque>
 

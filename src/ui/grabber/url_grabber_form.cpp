@@ -1,10 +1,10 @@
 #include "ui/grabber/url_grabber_form.h"
 
-#include "core/crawler/page_fetcher.h"
 #include "core/error.h"
 #include "core/grabber/grabbed_link.h"
 #include "core/grabber/grabber_collector.h"
 #include "core/grabber/grabber_fetcher.h"
+#include "core/net/request_options.h"
 #include "core/options/maker_site.h"
 #include "core/text/ascii.h"
 #include "ui/grabber/start_urls_appender.h"

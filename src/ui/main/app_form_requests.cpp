@@ -3,8 +3,8 @@
 // as without it.
 #include "core/app/app_options.h"
 #include "core/app/settings.h"
-#include "core/crawler/page_fetcher.h"
 #include "core/error.h"
+#include "core/net/request_options.h"
 #include "core/net/sign_in_book.h"
 #include "ui/main/app_form.h"
 #include "ui/main/sign_in_dialog.h"

@@ -1,7 +1,7 @@
 // Check Sizes: what the servers say of the checked files (size and type) before downloading,
 // shown in the File List's Size and Type columns and as a total in the status bar.
-#include "core/crawler/page_fetcher.h"
 #include "core/journal/crawl_recorder.h"
+#include "core/net/request_options.h"
 #include "core/probe/file_probe.h"
 #include "core/text/format_count.h"
 #include "ui/main/app_form.h"
@@ -12,9 +12,9 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QThread>
-#include <QMutexLocker>
 #include <QTimer>
 #include <QTreeView>
 
