@@ -10,7 +10,7 @@
 #include "cli/output.h"
 #include "cli/usage_error.h"
 #include "core/crawler/collector.h"
-#include "core/crawler/crawl_state.h"
+#include "core/crawler/shared_run_state.h"
 #include "core/crawler/start_text.h"
 #include "core/error.h"
 #include "core/journal/crawl_recorder.h"
@@ -290,7 +290,7 @@ bool WriteList(const QString &path, const QStringList &lines, const QString &wha
 }
 
 ExitStatus Crawl(CrawlArguments &parsed) {
-    CrawlState state;
+    SharedRunState state;
     state.crawlOptions = parsed.options;
     std::optional<CrawlJournalFile> journalFile;
     std::unique_ptr<JournalStore> journalStore;

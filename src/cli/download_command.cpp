@@ -6,7 +6,7 @@
 #include "cli/interrupt.h"
 #include "cli/output.h"
 #include "cli/usage_error.h"
-#include "core/crawler/crawl_state.h"
+#include "core/crawler/shared_run_state.h"
 #include "core/downloader/downloader.h"
 #include "core/error.h"
 #include "core/net/http_client.h"
@@ -112,7 +112,7 @@ DownloadArguments Parse(const QStringList &arguments) {
 }
 
 ExitStatus Download(DownloadArguments &parsed, const QStringList &urls) {
-    CrawlState state;
+    SharedRunState state;
     state.crawlOptions = parsed.options;
     const CookieJarAtEnd cookieJar(state.crawlOptions);
     // The File List holds every address once.
@@ -185,7 +185,7 @@ CommandInfo DownloadCommandInfo() {
     };
 }
 
-ExitStatus RunConsoleDownload(CrawlState &state, const DownloadSettings &settings) {
+ExitStatus RunConsoleDownload(SharedRunState &state, const DownloadSettings &settings) {
     ProgressLine progress(settings.quiet);
     ConsoleDownloadHost::Inputs inputs;
     inputs.downloadLocation =

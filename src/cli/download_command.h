@@ -5,7 +5,7 @@
 #include <QStringList>
 
 namespace pellucor {
-struct CrawlState;
+struct SharedRunState;
 }
 
 namespace pellucor::cli {
@@ -27,7 +27,7 @@ struct DownloadSettings {
 // showing progress and failures on standard error and ending with a summary line. Returns Done
 // when every file was had, SomeFailed when some failed, RunFailed when the run itself broke
 // down, and the interrupt's status after Ctrl-C or SIGTERM.
-ExitStatus RunConsoleDownload(CrawlState &state, const DownloadSettings &settings);
+ExitStatus RunConsoleDownload(SharedRunState &state, const DownloadSettings &settings);
 
 // The URLs of a list file (an exported list or plain text, UTF-8), or of standard input for
 // "-". Raises UsageError when it cannot be read.

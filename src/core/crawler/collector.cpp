@@ -214,7 +214,7 @@ private:
     QList<CrawlDecision> m_decisions; // every offer's, in offer order, when recording
 };
 
-CrawlCollector::CrawlCollector(CrawlState &state, CrawlHost &host, QObject *parent)
+CrawlCollector::CrawlCollector(SharedRunState &state, CrawlHost &host, QObject *parent)
     : QThread(parent), m_state(state), m_host(host) {}
 
 CrawlCollector::~CrawlCollector() = default;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/crawler/crawl_host.h"
-#include "core/crawler/crawl_state.h"
-#include "core/crawler/robots_rules.h"
 #include "core/crawler/ignore_masks.h"
+#include "core/crawler/robots_rules.h"
+#include "core/crawler/shared_run_state.h"
 #include "core/text/text_pack.h"
 
 #include <QHash>
@@ -30,7 +30,7 @@ class FetchPool;
 // reach the window in a few batched steps.
 class CrawlCollector : public QThread {
 public:
-    CrawlCollector(CrawlState &state, CrawlHost &host, QObject *parent = nullptr);
+    CrawlCollector(SharedRunState &state, CrawlHost &host, QObject *parent = nullptr);
     ~CrawlCollector() override;
 
     // The run itself; run() calls it on the thread. Raises Error when an ignore-URL mask is
@@ -41,7 +41,7 @@ public:
     // unless asked for; the lists come out the same either way.
     void setRecordDecisions(bool on) { m_recordDecisions = on; }
 
-    // Go on with the crawl the state describes (its lists and CrawlState::run, as a journal
+    // Go on with the crawl the state describes (its lists and SharedRunState::run, as a journal
     // gave them back) instead of starting anew: the start lines, the recursion flag and the
     // ignore masks are the stored ones, and the visit resumes at the stored position, inside
     // the page where it was, so the lists come out exactly as an uninterrupted crawl's.
@@ -112,7 +112,7 @@ private:
     void replayDecisions(QList<qsizetype> &rows, const QString &pageUrl);
     void noteScope(ScopeMode scope);
 
-    CrawlState &m_state;
+    SharedRunState &m_state;
     CrawlHost &m_host;
     IgnoreMasks IgnoreURLS; // the ignore masks of this run, one per line
     QString MemoSatir;      // the address links are scoped against: start line or current page

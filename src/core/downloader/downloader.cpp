@@ -18,7 +18,7 @@ constexpr auto kTickInterval = std::chrono::milliseconds(200);
 
 } // namespace
 
-TDownloader::TDownloader(CrawlState &state, DownloadHost &host, QObject *parent)
+TDownloader::TDownloader(SharedRunState &state, DownloadHost &host, QObject *parent)
     : QThread(parent), m_state(state), m_host(host), m_connections(state.crawlOptions.Connections) {
     clock_gettime(CLOCK_REALTIME, &m_runStart);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/crawler/crawl_state.h"
+#include "core/crawler/shared_run_state.h"
 #include "core/downloader/download_figures.h"
 #include "core/downloader/download_host.h"
 #include "core/downloader/download_step.h"
@@ -31,7 +31,7 @@ class PartialFile;
 // folder and the messages are the same as one file at a time would give.
 class TDownloader : public QThread {
 public:
-    TDownloader(CrawlState &state, DownloadHost &host, QObject *parent = nullptr);
+    TDownloader(SharedRunState &state, DownloadHost &host, QObject *parent = nullptr);
     ~TDownloader() override;
 
     // Files fetched at once, the one being committed included; 1: one at a time. Defaults to
@@ -77,7 +77,7 @@ private:
     // Tells the host how the run stands, at most a few times a second unless forced.
     void tick(bool force = false);
 
-    CrawlState &m_state;
+    SharedRunState &m_state;
     DownloadHost &m_host;
     int m_connections;
     bool m_syncFiles = false;

@@ -23,7 +23,7 @@ int CrawlRecorder::DefaultIntervalMs() {
     return ok ? qBound(0, fromEnvironment, 1000) : 500;
 }
 
-CrawlRecorder::CrawlRecorder(std::unique_ptr<JournalStore> store, const CrawlState &state,
+CrawlRecorder::CrawlRecorder(std::unique_ptr<JournalStore> store, const SharedRunState &state,
                              bool stateWritten, int intervalMs)
     : m_path(store->path()), m_writer(std::make_unique<JournalWriter>(std::move(store))),
       m_intervalMs(intervalMs) {
@@ -65,7 +65,7 @@ void CrawlRecorder::noteFactsCleared() {
     m_factsReplaced = true;
 }
 
-void CrawlRecorder::capture(const CrawlState &state) {
+void CrawlRecorder::capture(const SharedRunState &state) {
     m_sinceCapture.restart();
     if (checkFailure() || !state.run.begun)
         return; // a journal holds crawls only from their first step on

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/crawler/crawl_state.h"
+#include "core/crawler/shared_run_state.h"
 #include "core/journal/journal_batch.h"
 
 #include <QElapsedTimer>
@@ -23,8 +23,8 @@ class CrawlRecorder {
 public:
     // Records into store. When the state was read from this journal (a crawl being continued
     // or shown again), what it holds is taken as written; otherwise the journal is new.
-    CrawlRecorder(std::unique_ptr<JournalStore> store, const CrawlState &state, bool stateWritten,
-                  int intervalMs = DefaultIntervalMs());
+    CrawlRecorder(std::unique_ptr<JournalStore> store, const SharedRunState &state,
+                  bool stateWritten, int intervalMs = DefaultIntervalMs());
     ~CrawlRecorder(); // writes what was captured, then closes the journal
     CrawlRecorder(const CrawlRecorder &) = delete;
     CrawlRecorder &operator=(const CrawlRecorder &) = delete;
@@ -36,9 +36,9 @@ public:
     const QString &path() const { return m_path; }
 
     // Hands what changed since the last capture to the writer.
-    void capture(const CrawlState &state);
+    void capture(const SharedRunState &state);
     // capture() once the interval has passed since the last one.
-    void captureIfDue(const CrawlState &state) {
+    void captureIfDue(const SharedRunState &state) {
         if (m_sinceCapture.hasExpired(m_intervalMs))
             capture(state);
     }

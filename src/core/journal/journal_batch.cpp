@@ -53,7 +53,7 @@ QString FirstStartLine(const QStringList &startLines) {
     return {};
 }
 
-void CrawlRecord::restoreInto(CrawlState &state) const {
+void CrawlRecord::restoreInto(SharedRunState &state) const {
     state.crawlOptions = options;
     state.run = run;
     state.urlList.clear();

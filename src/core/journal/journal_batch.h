@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/crawler/crawl_run.h"
-#include "core/crawler/crawl_state.h"
 #include "core/crawler/file_list.h"
+#include "core/crawler/shared_run_state.h"
 #include "core/options/crawl_options.h"
 #include "core/probe/file_probe.h"
 
@@ -44,7 +44,7 @@ struct CrawlRecord {
     QHash<QString, FileFacts> facts;
 
     // Puts the options, the position and both lists into state, replacing what it held.
-    void restoreInto(CrawlState &state) const;
+    void restoreInto(SharedRunState &state) const;
 };
 
 // What a journal holds, short of its lists: enough to offer the crawl.

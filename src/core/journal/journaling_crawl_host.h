@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/crawler/crawl_host.h"
-#include "core/crawler/crawl_state.h"
+#include "core/crawler/shared_run_state.h"
 
 namespace pellucor {
 
@@ -13,7 +13,7 @@ class CrawlRecorder;
 // between two steps, so every capture is one consistent moment of the crawl.
 class JournalingCrawlHost : public CrawlHost {
 public:
-    JournalingCrawlHost(CrawlHost &host, const CrawlState &state, CrawlRecorder &recorder)
+    JournalingCrawlHost(CrawlHost &host, const SharedRunState &state, CrawlRecorder &recorder)
         : m_host(host), m_state(state), m_recorder(recorder) {}
 
     void onMainThread(const std::function<void()> &step) override;
@@ -41,7 +41,7 @@ public:
 
 private:
     CrawlHost &m_host;
-    const CrawlState &m_state;
+    const SharedRunState &m_state;
     CrawlRecorder &m_recorder;
 };
 

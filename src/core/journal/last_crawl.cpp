@@ -30,11 +30,11 @@ CrawlRecord LastCrawl::read() {
     return JournalStore::Open(m_path, true)->read();
 }
 
-std::unique_ptr<CrawlRecorder> LastCrawl::startNew(const CrawlState &state) {
+std::unique_ptr<CrawlRecorder> LastCrawl::startNew(const SharedRunState &state) {
     return std::make_unique<CrawlRecorder>(JournalStore::Create(m_path), state, false);
 }
 
-std::unique_ptr<CrawlRecorder> LastCrawl::resume(const CrawlState &state) {
+std::unique_ptr<CrawlRecorder> LastCrawl::resume(const SharedRunState &state) {
     return std::make_unique<CrawlRecorder>(JournalStore::Open(m_path, true), state, true);
 }
 

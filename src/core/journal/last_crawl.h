@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/crawler/crawl_state.h"
+#include "core/crawler/shared_run_state.h"
 #include "core/journal/journal_batch.h"
 
 #include <QLockFile>
@@ -36,9 +36,9 @@ public:
     // Everything; raises JournalError.
     CrawlRecord read();
     // A new crawl's journal in place of the last one. Raises JournalError.
-    std::unique_ptr<CrawlRecorder> startNew(const CrawlState &state);
+    std::unique_ptr<CrawlRecorder> startNew(const SharedRunState &state);
     // Goes on recording the crawl read from it into state. Raises JournalError.
-    std::unique_ptr<CrawlRecorder> resume(const CrawlState &state);
+    std::unique_ptr<CrawlRecorder> resume(const SharedRunState &state);
     // Puts the crawl saved at source in place of the last one and returns it. The last one
     // stays when source cannot be read. Raises JournalError.
     CrawlRecord adopt(const QString &source);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/app/app_folders.h"
-#include "core/crawler/crawl_state.h"
+#include "core/crawler/shared_run_state.h"
 #include "core/journal/journal_batch.h"
 #include "core/net/http_client.h"
 #include "core/options/defaults.h"
@@ -79,7 +79,7 @@ public:
     void IslemTamam();
     void setActivity(const QString &text); // status panel 2
 
-    CrawlState &state() { return m_state; }
+    SharedRunState &state() { return m_state; }
     // Held wherever the URL List, the File List or the Decisions list is read or changed while
     // a crawl may be changing them on its own thread (WindowCrawlHost).
     QRecursiveMutex &listsLock() { return m_listsLock; }
@@ -311,7 +311,7 @@ private:
     ScopeMode scopeMode() const;
     void setScopeMode(ScopeMode scope);
 
-    CrawlState m_state;
+    SharedRunState m_state;
     std::unique_ptr<Settings> m_settings;
     UrlListModel *m_urlModel = nullptr;
     FileListModel *m_fileModel = nullptr;

@@ -15,7 +15,7 @@ using pellucor::test::TestServer;
 namespace {
 
 struct Crawl {
-    CrawlState state;
+    SharedRunState state;
     RecordingCrawlHost host;
     QString failure;
 

@@ -33,7 +33,7 @@ struct DecisionSite {
 };
 
 struct DecidingCrawl {
-    CrawlState state;
+    SharedRunState state;
     RecordingCrawlHost host;
     explicit DecidingCrawl(const DecisionSite &site) : DecidingCrawl(QStringList{site.url("/")}) {}
     explicit DecidingCrawl(const QStringList &startLines) {

@@ -30,7 +30,7 @@ CrawlResult RunCrawl(const QStringList &startLines, int connections,
                      const QString &extensions = QStringLiteral("pdf"),
                      qint64 maxPageSize = defaults::kMaxPageSize, QStringList *cutPages = nullptr,
                      bool record = false) {
-    CrawlState state;
+    SharedRunState state;
     state.crawlOptions.MaxPageSize = maxPageSize;
     state.crawlOptions.IgnoreExtensions = defaults::IgnoreExtensions();
     state.crawlOptions.ConnectionTimeout = 2000;

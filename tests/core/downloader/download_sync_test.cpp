@@ -69,7 +69,7 @@ namespace {
 struct SyncedDownload : ::testing::Test {
     TestServer server;
     QTemporaryDir dir;
-    CrawlState state;
+    SharedRunState state;
     RecordingDownloadHost host;
     QString out;
 

@@ -36,7 +36,7 @@ QByteArray Body(int size, char seed = 'a') {
 }
 
 struct Download {
-    CrawlState state;
+    SharedRunState state;
     RecordingDownloadHost host;
     QTemporaryDir dir;
     int connections = 4; // files fetched at once

@@ -60,7 +60,7 @@ struct Outcome {
 };
 
 struct DownloadRun {
-    CrawlState state;
+    SharedRunState state;
     RecordingDownloadHost host;
     QString out;
 

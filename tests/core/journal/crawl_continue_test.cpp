@@ -30,7 +30,7 @@ struct Moment {
 
 class SnapshotHost : public RecordingCrawlHost {
 public:
-    CrawlState *state = nullptr;
+    SharedRunState *state = nullptr;
     QList<Moment> moments;
     std::function<void()> afterStep;
 
@@ -53,7 +53,7 @@ struct Lists {
     CrawlEnd end = CrawlEnd::Running;
 };
 
-Lists ListsOf(const CrawlState &state) {
+Lists ListsOf(const SharedRunState &state) {
     Lists lists{state.urlList.entries(), state.fileList.urls(), {}, state.run.end};
     for (qsizetype i = 0; i < state.fileList.size(); ++i)
         lists.checks.append(state.fileList.isChecked(i));
@@ -65,7 +65,7 @@ QString Document(const QString &url) {
     return url.section(QLatin1Char('#'), 0, 0);
 }
 
-void SetOptions(CrawlState &state, int connections) {
+void SetOptions(SharedRunState &state, int connections) {
     state.crawlOptions.IgnoreExtensions = defaults::IgnoreExtensions();
     state.crawlOptions.ConnectionTimeout = 3000;
     state.crawlOptions.ResponseTimeout = 5000;
@@ -73,7 +73,7 @@ void SetOptions(CrawlState &state, int connections) {
     state.crawlOptions.Connections = connections;
 }
 
-Lists Crawl(const VariedSite &site, int connections, SnapshotHost &host, CrawlState &state,
+Lists Crawl(const VariedSite &site, int connections, SnapshotHost &host, SharedRunState &state,
             qint64 fileLimit = 9999) {
     SetOptions(state, connections);
     host.state = &state;
@@ -90,7 +90,7 @@ Lists Crawl(const VariedSite &site, int connections, SnapshotHost &host, CrawlSt
 // Continues the crawl a moment describes, after a round trip through a journal file.
 Lists Continue(const Moment &moment, int connections, const QString &journal,
                const VariedSite &site) {
-    CrawlState paused;
+    SharedRunState paused;
     paused.crawlOptions = moment.options;
     paused.run = moment.run;
     for (const QString &url : moment.urls)
@@ -101,7 +101,7 @@ Lists Continue(const Moment &moment, int connections, const QString &journal,
         CrawlRecorder recorder(JournalStore::Create(journal), paused, false, 0);
         recorder.capture(paused);
     }
-    CrawlState state;
+    SharedRunState state;
     JournalStore::Open(journal, true)->read().restoreInto(state);
     state.crawlOptions.Connections = connections;
 
@@ -152,7 +152,7 @@ TEST(CrawlContinue, FromAnyMomentTheListsComeOutAsIfItNeverPaused) {
     VariedSite site;
     QTemporaryDir dir;
     SnapshotHost host;
-    CrawlState state;
+    SharedRunState state;
     const Lists whole = Crawl(site, 4, host, state);
     ASSERT_GT(whole.urls.size(), 100);
     ASSERT_GT(whole.files.size(), 150);
@@ -193,14 +193,14 @@ TEST(CrawlContinue, StoppedCrawlsGoOnToTheSameLists) {
     VariedSite site(10);
     QTemporaryDir dir;
     SnapshotHost plain;
-    CrawlState plainState;
+    SharedRunState plainState;
     const Lists whole = Crawl(site, 2, plain, plainState);
     const qsizetype steps = plain.moments.size();
 
     for (const qsizetype stopAt : {qsizetype(3), steps / 5, steps / 2, steps - 20}) {
         SCOPED_TRACE(stopAt);
         SnapshotHost host;
-        CrawlState state;
+        SharedRunState state;
         host.afterStep = [&] {
             if (host.moments.size() == stopAt)
                 state.stopRequested.set();
@@ -223,7 +223,7 @@ TEST(CrawlContinue, TheFileLimitStopsAContinuedCrawlWhereItStoppedTheWhole) {
     VariedSite site(5);
     QTemporaryDir dir;
     SnapshotHost host;
-    CrawlState state;
+    SharedRunState state;
     const Lists whole = Crawl(site, 3, host, state, 60);
     ASSERT_EQ(whole.files.size(), 60);
     EXPECT_EQ(whole.end, CrawlEnd::Finished);
@@ -249,7 +249,7 @@ TEST(CrawlContinue, TheUsersEditsOfTheFileListSurviveThePause) {
     QTemporaryDir dir;
     const QString deleted = site.server.url(QStringLiteral("/files/big0.pdf"));
     const QString unchecked = site.server.url(QStringLiteral("/files/big40.pdf"));
-    auto editAfterBigFiles = [&](SnapshotHost &host, CrawlState &state) {
+    auto editAfterBigFiles = [&](SnapshotHost &host, SharedRunState &state) {
         host.afterStep = [&, edited = false]() mutable {
             const CrawlRun &run = state.run;
             if (edited || !run.begun || run.cursor >= state.urlList.size() ||
@@ -269,7 +269,7 @@ TEST(CrawlContinue, TheUsersEditsOfTheFileListSurviveThePause) {
         };
     };
     SnapshotHost host;
-    CrawlState state;
+    SharedRunState state;
     editAfterBigFiles(host, state);
     const Lists whole = Crawl(site, 3, host, state);
     ASSERT_FALSE(whole.files.contains(deleted));

@@ -25,7 +25,7 @@ const QString kLoneSurrogate =
     QStringLiteral("http://site.test/") + QChar(0xD83D) + QStringLiteral(".html");
 
 // A crawl state with something in every field a journal keeps.
-void FillSample(CrawlState &state) {
+void FillSample(SharedRunState &state) {
     CrawlOptions &options = state.crawlOptions;
     options.FileExtensions = QStringLiteral("pdf zip");
     options.IgnoreExtensions = QStringLiteral("css js");
@@ -62,7 +62,7 @@ void FillSample(CrawlState &state) {
     state.fileList.append(kLoneSurrogate + QStringLiteral(".pdf"), true);
 }
 
-void ExpectRecordIs(const CrawlRecord &record, const CrawlState &state) {
+void ExpectRecordIs(const CrawlRecord &record, const SharedRunState &state) {
     const CrawlOptions &a = record.options, &b = state.crawlOptions;
     EXPECT_EQ(a.FileExtensions, b.FileExtensions);
     EXPECT_EQ(a.IgnoreExtensions, b.IgnoreExtensions);
@@ -109,7 +109,7 @@ CrawlRecord ReadBack(const QString &path) {
 TEST(CrawlRecorder, TheJournalFollowsAppendsEditsAndFacts) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("journal.db"));
-    CrawlState state;
+    SharedRunState state;
     FillSample(state);
     FileFacts big{123456, QStringLiteral("application/pdf"), QString()};
     FileFacts failed{-1, QString(), QStringLiteral("Timed out")};
@@ -161,13 +161,13 @@ TEST(CrawlRecorder, TheJournalFollowsAppendsEditsAndFacts) {
 TEST(CrawlRecorder, AContinuedJournalGetsOnlyTheNewRows) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("journal.db"));
-    CrawlState state;
+    SharedRunState state;
     FillSample(state);
     {
         CrawlRecorder recorder(JournalStore::Create(path), state, false, 0);
         recorder.capture(state);
     }
-    CrawlState again;
+    SharedRunState again;
     ReadBack(path).restoreInto(again);
     {
         CrawlRecorder recorder(JournalStore::Open(path, true), again, true, 0);
@@ -187,7 +187,7 @@ TEST(JournalBatch, MergedBatchesWriteWhatTheSequenceWrites) {
             list.append(QStringLiteral("http://site.test/%1").arg(i));
         return list;
     };
-    CrawlState sample;
+    SharedRunState sample;
     FillSample(sample);
     auto batch = [&](bool setup, bool urlsReplaced, int urlsFrom, int urlCount, bool filesReplaced,
                      int filesFrom, int fileCount, int cursor) {
@@ -248,7 +248,7 @@ TEST(JournalStore, FilesItCannotReadAreRefusedAndLeftAlone) {
     // A good journal large enough to span many pages, to be spoiled in the cases below.
     const QString good = dir.filePath(QStringLiteral("good.db"));
     {
-        CrawlState state;
+        SharedRunState state;
         FillSample(state);
         for (int i = 0; i < 3000; ++i)
             state.urlList.append(QStringLiteral("http://site.test/page/%1.html").arg(i));
@@ -345,7 +345,7 @@ TEST(JournalStore, AnEmptyFileHoldsNoCrawl) {
     }
     auto store = JournalStore::Open(path, true);
     EXPECT_FALSE(store->holdsCrawl());
-    CrawlState state;
+    SharedRunState state;
     FillSample(state);
     JournalBatch batch;
     batch.setup = true;
@@ -361,7 +361,7 @@ TEST(JournalStore, AnEmptyFileHoldsNoCrawl) {
 TEST(JournalStore, SavedCopiesAreWholeWhileTheJournalIsWritten) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("journal.db"));
-    CrawlState state;
+    SharedRunState state;
     FillSample(state);
     std::atomic<bool> writing{true};
     auto writer = std::make_unique<JournalWriter>(JournalStore::Create(path));

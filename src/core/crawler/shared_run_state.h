@@ -9,7 +9,7 @@
 namespace pellucor {
 
 // What crawls, downloads and the window share for the life of the process.
-struct CrawlState {
+struct SharedRunState {
     UrlList urlList;
     FileList fileList;
     StopRequested stopRequested;
