@@ -97,6 +97,8 @@ struct KillPoint {
     std::function<bool(const QString &journal, const std::optional<CrawlRecord> &,
                        const VariedSite &)>
         reached;
+    // How long the page with thousands of links takes to answer; -1: as long as the others.
+    int bigPageMs = -1;
 };
 
 const KillPoint kKillPoints[] = {
@@ -112,7 +114,10 @@ const KillPoint kKillPoints[] = {
      [](const QString &, const std::optional<CrawlRecord> &record, const VariedSite &site) {
          return record && record->run.cursor >= 0 && record->run.cursor < record->urls.size() &&
                 record->urls.at(record->run.cursor) == site.bigPage();
-     }},
+     },
+     // The crawl stays at that page while it is awaited: long enough for the journal to show it
+     // there on a busy machine too.
+     1500},
     {"half-way", 200,
      [](const QString &, const std::optional<CrawlRecord> &record, const VariedSite &) {
          return record && record->urls.size() >= 80;
@@ -137,7 +142,7 @@ class CliJournalKill : public testing::TestWithParam<KillPoint> {};
 
 TEST_P(CliJournalKill, KilledAndRunAgainTheListsAreTheUninterruptedOnes) {
     const KillPoint &point = GetParam();
-    VariedSite site(60);
+    VariedSite site(60, point.bigPageMs);
     QTemporaryDir dir;
     const Reference reference = Uninterrupted(site, dir);
     ASSERT_GT(reference.urls.size(), 2000);
