@@ -132,6 +132,20 @@ const KillPoint kKillPoints[] = {
      }},
 };
 
+// Sends signal to the run pid once the journal shows what reached asks for. False when it did
+// not within a minute (the run ended first, or never got there).
+bool SignalWhen(qint64 pid, int signal, const QString &journal,
+                const std::function<bool(const std::optional<CrawlRecord> &)> &reached) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
+        if (reached(Peek(journal)))
+            return ::kill(pid_t(pid), signal) == 0;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
 void PrintTo(const KillPoint &point, std::ostream *out) {
     *out << point.name;
 }
@@ -154,15 +168,8 @@ TEST_P(CliJournalKill, KilledAndRunAgainTheListsAreTheUninterruptedOnes) {
                                    QByteArray::number(point.intervalMs));
         auto reached = point.reached;
         const CliRun run = RunCli(CrawlArguments(site, dir), {}, [&](qint64 pid, auto &&) {
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < 60000) {
-                if (reached(journal, Peek(journal), site)) {
-                    killed = ::kill(pid_t(pid), SIGKILL) == 0;
-                    return;
-                }
-                QThread::msleep(2);
-            }
+            killed = SignalWhen(pid, SIGKILL, journal,
+                                [&](const auto &record) { return reached(journal, record, site); });
         });
         ASSERT_TRUE(killed) << "the run ended before " << point.name << ": "
                             << run.err.toStdString();
@@ -211,16 +218,8 @@ TEST(CliJournal, AStoppedCrawlGoesOnWithItsOwnOptions) {
     const Reference reference = Uninterrupted(site, dir);
     const QString journal = dir.filePath(QStringLiteral("crawl.journal"));
     const CliRun stopped = RunCli(CrawlArguments(site, dir), {}, [&](qint64 pid, auto &&) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 60000) {
-            const std::optional<CrawlRecord> record = Peek(journal);
-            if (record && record->urls.size() > 40) {
-                ::kill(pid_t(pid), SIGINT);
-                return;
-            }
-            QThread::msleep(5);
-        }
+        SignalWhen(pid, SIGINT, journal,
+                   [](const auto &record) { return record && record->urls.size() > 40; });
     });
     EXPECT_EQ(stopped.exitCode, 130) << stopped.err.toStdString();
     const std::optional<CrawlRecord> kept = Peek(journal);
@@ -308,16 +307,8 @@ TEST(CliJournal, AContinuedCrawlSendsTheRequestOptionsItIsGiven) {
          QStringLiteral("300"), QStringLiteral("--connections"), QStringLiteral("1"),
          QStringLiteral("--file-list"), files, server.url(QStringLiteral("/"))},
         {}, [&](qint64 pid, auto &&) {
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < 60000) {
-                const std::optional<CrawlRecord> record = Peek(journal);
-                if (record && record->run.cursor >= 2) {
-                    ::kill(pid_t(pid), SIGINT);
-                    return;
-                }
-                QThread::msleep(5);
-            }
+            SignalWhen(pid, SIGINT, journal,
+                       [](const auto &record) { return record && record->run.cursor >= 2; });
         });
     ASSERT_EQ(stopped.exitCode, 130) << stopped.err.toStdString();
     const std::optional<CrawlRecord> kept = Peek(journal);
@@ -433,12 +424,7 @@ TEST(CliJournal, ASecondRunOnTheSameJournalIsRefused) {
 // disk is said at once. The disk is a small file system mounted in a mount namespace of the run
 // alone.
 TEST(CliJournal, AFullDiskEndsTheJournalNotTheCrawl) {
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"),
-                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 QStringLiteral("mount -t tmpfs -o size=64k tmpfs /mnt")});
-    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
-        probe.exitCode() != 0)
+    if (!pellucor::test::CanMountPrivately())
         GTEST_SKIP() << "cannot mount a file system in a private mount namespace here";
     VariedSite site(10);
     QTemporaryDir dir;
