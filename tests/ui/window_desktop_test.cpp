@@ -8,6 +8,7 @@
 #include "support/test_files.h"
 #include "support/test_server.h"
 #include "ui/main/app_form.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/digits_edit.h"
 #include "ui/main/download_progress_text.h"
 #include "ui/main/file_list_model.h"
@@ -414,7 +415,7 @@ TEST_F(WindowDesktopTest, ShortcutsStartStopDeleteAndCopy) {
 
 TEST_F(WindowDesktopTest, TabLeavesTheMultiLineBoxesAndCtrlTabTypesATab) {
     form->CheckBox1->click();
-    for (QPlainTextEdit *box : {form->Memo1, form->MemoIgnore}) {
+    auto check = [&](auto *box) {
         box->setPlainText(QStringLiteral("x"));
         box->setFocus();
         ASSERT_EQ(form->focusWidget(), box);
@@ -423,7 +424,9 @@ TEST_F(WindowDesktopTest, TabLeavesTheMultiLineBoxesAndCtrlTabTypesATab) {
         QTest::keyClick(box, Qt::Key_Tab);
         EXPECT_EQ(box->toPlainText(), QStringLiteral("\tx"));
         EXPECT_NE(form->focusWidget(), box);
-    }
+    };
+    check(form->Memo1);
+    check(form->MemoIgnore);
 }
 
 TEST_F(WindowDesktopTest, ABadTimeoutIsNamedShownAndFocused) {

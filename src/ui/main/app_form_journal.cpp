@@ -6,6 +6,7 @@
 #include "core/journal/last_crawl.h"
 #include "core/text/format_count.h"
 #include "ui/main/app_form.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/decisions_panel.h"
 #include "ui/main/digits_edit.h"
 #include "ui/main/file_chooser.h"
