@@ -98,10 +98,14 @@ std::exception_ptr LoadIntoBox(LineTextEdit &box,
     std::exception_ptr storeFailure;
     std::jthread reader([&] {
         QString boxText;
+        bool afterCr = false; // a CR LF cut between two pieces is still one line break
         try {
             read([&](QString text) {
-                if (store)
-                    AppendPlainTextOfBox(boxText, text);
+                if (store) {
+                    const bool skip = afterCr && text.startsWith(QLatin1Char('\n'));
+                    AppendPlainTextOfBox(boxText, QStringView(text).sliced(skip ? 1 : 0));
+                    afterCr = text.endsWith(QLatin1Char('\r'));
+                }
                 pieces.put(std::move(text));
             });
         } catch (...) {
