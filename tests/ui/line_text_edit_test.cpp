@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QMainWindow>
 #include <QScrollBar>
@@ -340,6 +341,16 @@ TEST_F(LineTextEditTest, InputMethodCommitAndWindowShortcuts) {
     EXPECT_EQ(Marks(box), QStringLiteral("cafE|"));
     EXPECT_EQ(box.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("cafE"));
     EXPECT_EQ(box.inputMethodQuery(Qt::ImCursorPosition).toInt(), 4);
+    // What is being composed is shown, but is not text until it is committed.
+    const QImage plain = box.viewport()->grab().toImage();
+    QInputMethodEvent composing(QStringLiteral("\u304B\u304B"), {});
+    QApplication::sendEvent(&box, &composing);
+    EXPECT_EQ(box.toPlainText(), QStringLiteral("cafE"));
+    EXPECT_NE(box.viewport()->grab().toImage(), plain);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("\u304B"));
+    QApplication::sendEvent(&box, &committed);
+    EXPECT_EQ(Marks(box), QStringLiteral("cafE\u304B|"));
 
     // A window's shortcut on a plain key or on a key the box edits with does not steal it;
     // one the box has no use for still works.

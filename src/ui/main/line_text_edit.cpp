@@ -456,8 +456,11 @@ int LineTextEdit::visibleLines() const {
     return std::max(1, (viewport()->height() - kMargin) / lineHeight());
 }
 
-void LineTextEdit::layOut(QTextLayout &layout, const QString &text) const {
+void LineTextEdit::layOut(QTextLayout &layout, const QString &text, qsizetype preeditColumn,
+                          const QString &preedit) const {
     layout.setText(text);
+    if (preeditColumn >= 0 && !preedit.isEmpty())
+        layout.setPreeditArea(int(preeditColumn), preedit);
     layout.setFont(font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -594,7 +597,8 @@ void LineTextEdit::paintEvent(QPaintEvent *) {
     for (qsizetype index = verticalScrollBar()->value();
          index < lineCount() && y < viewport()->height(); ++index, y += height) {
         QTextLayout layout;
-        layOut(layout, line(index));
+        const bool caretLine = index == m_caret.line;
+        layOut(layout, line(index), caretLine ? m_caret.column : -1, m_preedit);
         const QTextLine textLine = layout.lineAt(0);
         QList<QTextLayout::FormatRange> selections;
         if (from != to && index >= from.line && index <= to.line) {
@@ -610,10 +614,15 @@ void LineTextEdit::paintEvent(QPaintEvent *) {
                                  selected.background());
             }
         }
+        if (caretLine && !m_preedit.isEmpty()) {
+            QTextCharFormat composing;
+            composing.setFontUnderline(true);
+            selections.append({int(m_caret.column), int(m_preedit.size()), composing});
+        }
         layout.draw(&painter, QPointF(x, y), selections);
         m_measuredWidth = std::max(m_measuredWidth, textLine.naturalTextWidth());
-        if (index == m_caret.line && m_caretShown && hasFocus())
-            layout.drawCursor(&painter, QPointF(x, y), int(m_caret.column), 1);
+        if (caretLine && m_caretShown && hasFocus())
+            layout.drawCursor(&painter, QPointF(x, y), int(m_caret.column + m_preeditCursor), 1);
     }
     if (m_measuredWidth > widthBefore)
         QMetaObject::invokeMethod(this, &LineTextEdit::updateScrollBars, Qt::QueuedConnection);
@@ -849,6 +858,14 @@ void LineTextEdit::keyPressEvent(QKeyEvent *event) {
 }
 
 void LineTextEdit::inputMethodEvent(QInputMethodEvent *event) {
+    // The text being composed is shown at the caret, not yet part of the text.
+    m_preedit = event->preeditString();
+    m_preeditCursor = m_preedit.size();
+    for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor)
+            m_preeditCursor = std::clamp<qsizetype>(attribute.start, 0, m_preedit.size());
+    }
+    viewport()->update();
     if (event->replacementLength() > 0) {
         const qsizetype start = std::max<qsizetype>(0, m_caret.column + event->replacementStart());
         m_anchor = clamp({m_caret.line, start});

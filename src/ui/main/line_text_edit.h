@@ -157,7 +157,9 @@ private:
     int lineHeight() const;
     int visibleLines() const;
     qreal caretX(Position position) const;
-    void layOut(QTextLayout &layout, const QString &text) const;
+    // Lays out one line; preedit is shown at preeditColumn (text being composed by an input method).
+    void layOut(QTextLayout &layout, const QString &text, qsizetype preeditColumn = -1,
+                const QString &preedit = QString()) const;
     void ensureCaretVisible();
     void updateScrollBars();
     void updateLongestLine(qsizetype first, qsizetype count);
@@ -180,6 +182,8 @@ private:
     mutable qreal m_measuredWidth = 0; // the widest line measured so far (drawn or longest)
     mutable qsizetype m_measuredLongest = -1;
 
+    QString m_preedit; // what an input method is composing at the caret
+    qsizetype m_preeditCursor = 0; // the caret within it
     QBasicTimer m_blink;
     bool m_caretShown = false;
     QBasicTimer m_dragScroll;
