@@ -7,6 +7,10 @@
 #   (3) 50 files of 20 MB: pellucor-cli <= 1.1 x curl --parallel;
 #   and a pellucor-cli download of (2) killed (SIGKILL) halfway through, then run again, fetches
 #   no more than 55% of the file's bytes in that second run.
+# Every tool runs ROUNDS times per case, in an order rotated by one each round, and its best wall
+# time counts (its peak memory is the highest of its runs): a single run in a fixed order gave
+# the first tool of a case a slower start (the page cache still writing back or freeing what the
+# case before left) and so moved a ratio with the order alone.
 # Every parallel tool uses 4 connections. The server keeps connections alive, answers ranges
 # and counts the bytes it sends. pellucor-cli --sync has each file on disk (fsync) before it
 # gives it its name; it is shown beside curl followed by sync on its files, the same durability.
@@ -15,7 +19,8 @@
 # Usage: bench/download_bench.sh [BUILD_DIR]       (default: build/)
 # Environment: PELLUCOR_CLI (the binary); PELLUCOR_CLI_BEFORE (another pellucor-cli to show
 #              beside it, one file at a time, e.g. an older build); BIG_MIB (default 1024),
-#              SMALL_COUNT (500), MEDIUM_COUNT (50), MEDIUM_MB (20), CONNECTIONS (4).
+#              SMALL_COUNT (500), MEDIUM_COUNT (50), MEDIUM_MB (20), CONNECTIONS (4),
+#              ROUNDS (3).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,6 +32,7 @@ small_count="${SMALL_COUNT:-500}"
 medium_count="${MEDIUM_COUNT:-50}"
 medium_mb="${MEDIUM_MB:-20}"
 n="${CONNECTIONS:-4}"
+rounds="${ROUNDS:-3}"
 
 if [ ! -x "$cli" ]; then
   echo "No pellucor-cli at $cli: build it first (scripts/build.sh)." >&2
@@ -123,7 +129,9 @@ if [ -n "$before" ]; then tools=(pellucor-before "${tools[@]}"); fi
 results="$work/results"
 : >"$results"
 for case in small big medium; do
-  for tool in "${tools[@]}"; do
+  for ((round = 0; round < rounds; round++)); do
+  for ((i = 0; i < ${#tools[@]}; i++)); do
+    tool="${tools[$(((i + round) % ${#tools[@]}))]}"
     out="$work/out"
     rm -rf "$out"
     mkdir -p "$out"
@@ -143,6 +151,7 @@ for case in small big medium; do
     fi
     echo "$case $tool $wall $rss_kib $(case_bytes "$case") $ok" >>"$results"
     rm -rf "$out"
+  done
   done
 done
 
@@ -173,9 +182,9 @@ same=no
 if cmp -s "$out/big.bin" "$work/serve/big/big.bin"; then same=yes; fi
 echo "resume $kept $resent $big_bytes $resume_wall $same" >>"$results"
 
-python3 - "$results" "$small_count" "$big_mib" "$medium_count" "$medium_mb" "$n" <<'PY'
+python3 - "$results" "$small_count" "$big_mib" "$medium_count" "$medium_mb" "$n" "$rounds" <<'PY'
 import sys
-path, small, big, mcount, mmb, n = sys.argv[1:]
+path, small, big, mcount, mmb, n, rounds = sys.argv[1:]
 rows, resume = {}, None
 for line in open(path):
     parts = line.split(" ", 5)
@@ -184,7 +193,12 @@ for line in open(path):
         resume = (int(kept), int(resent), int(size), float(wall), same)
         continue
     case, tool, wall, rss, size, ok = parts
-    rows[(case, tool)] = (float(wall), int(rss) / 1024, int(size), ok.strip())
+    row = (float(wall), int(rss) / 1024, int(size), ok.strip())
+    if (case, tool) in rows:  # another round: the best time, the highest memory, any failure
+        best = rows[(case, tool)]
+        row = (min(best[0], row[0]), max(best[1], row[1]), row[2],
+               row[3] if row[3] != "ok" else best[3])
+    rows[(case, tool)] = row
 labels = {"small": "(1) %s files of 3 KB, 20 ms each" % small,
           "big": "(2) 1 file of %s MiB" % big,
           "medium": "(3) %s files of %s MB" % (mcount, mmb)}
@@ -195,6 +209,8 @@ names = {"pellucor-cli": "pellucor-cli --connections %s" % n,
          "curl-sync": "curl, one after another, then sync",
          "curl-parallel-sync": "curl --parallel-max %s, then sync" % n,
          "aria2c": "aria2c -j %s" % n, "wget": "wget"}
+print()
+print("Best of %s runs of each tool, in an order rotated each round." % rounds)
 print()
 print("| case | tool | wall (s) | peak RSS (MiB) | MiB/s | check |")
 print("|---|---|---|---|---|---|")

@@ -208,12 +208,7 @@ TEST(CliDownload, WithoutExtensionsEveryFileKeepsItsOwnName) {
 TEST(CliDownload, AFullOrReadOnlyDiskLeavesNoPartialFile) {
     // A tiny tmpfs in a mount namespace of its own: a real full disk and a real read-only one,
     // gone with the process, so nothing leaks into the machine's mounts.
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"),
-                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 QStringLiteral("mount -t tmpfs -o size=64k tmpfs /mnt")});
-    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
-        probe.exitCode() != 0)
+    if (!pellucor::test::CanMountPrivately())
         GTEST_SKIP() << "cannot mount a file system in a private mount namespace here";
 
     TestServer server;

@@ -97,6 +97,8 @@ struct KillPoint {
     std::function<bool(const QString &journal, const std::optional<CrawlRecord> &,
                        const VariedSite &)>
         reached;
+    // How long the page with thousands of links takes to answer; -1: as long as the others.
+    int bigPageMs = -1;
 };
 
 const KillPoint kKillPoints[] = {
@@ -112,7 +114,10 @@ const KillPoint kKillPoints[] = {
      [](const QString &, const std::optional<CrawlRecord> &record, const VariedSite &site) {
          return record && record->run.cursor >= 0 && record->run.cursor < record->urls.size() &&
                 record->urls.at(record->run.cursor) == site.bigPage();
-     }},
+     },
+     // The crawl stays at that page while it is awaited: long enough for the journal to show it
+     // there on a busy machine too.
+     1500},
     {"half-way", 200,
      [](const QString &, const std::optional<CrawlRecord> &record, const VariedSite &) {
          return record && record->urls.size() >= 80;
@@ -127,6 +132,20 @@ const KillPoint kKillPoints[] = {
      }},
 };
 
+// Sends signal to the run pid once the journal shows what reached asks for. False when it did
+// not within a minute (the run ended first, or never got there).
+bool SignalWhen(qint64 pid, int signal, const QString &journal,
+                const std::function<bool(const std::optional<CrawlRecord> &)> &reached) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
+        if (reached(Peek(journal)))
+            return ::kill(pid_t(pid), signal) == 0;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
 void PrintTo(const KillPoint &point, std::ostream *out) {
     *out << point.name;
 }
@@ -137,7 +156,7 @@ class CliJournalKill : public testing::TestWithParam<KillPoint> {};
 
 TEST_P(CliJournalKill, KilledAndRunAgainTheListsAreTheUninterruptedOnes) {
     const KillPoint &point = GetParam();
-    VariedSite site(60);
+    VariedSite site(60, point.bigPageMs);
     QTemporaryDir dir;
     const Reference reference = Uninterrupted(site, dir);
     ASSERT_GT(reference.urls.size(), 2000);
@@ -149,15 +168,8 @@ TEST_P(CliJournalKill, KilledAndRunAgainTheListsAreTheUninterruptedOnes) {
                                    QByteArray::number(point.intervalMs));
         auto reached = point.reached;
         const CliRun run = RunCli(CrawlArguments(site, dir), {}, [&](qint64 pid, auto &&) {
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < 60000) {
-                if (reached(journal, Peek(journal), site)) {
-                    killed = ::kill(pid_t(pid), SIGKILL) == 0;
-                    return;
-                }
-                QThread::msleep(2);
-            }
+            killed = SignalWhen(pid, SIGKILL, journal,
+                                [&](const auto &record) { return reached(journal, record, site); });
         });
         ASSERT_TRUE(killed) << "the run ended before " << point.name << ": "
                             << run.err.toStdString();
@@ -206,16 +218,8 @@ TEST(CliJournal, AStoppedCrawlGoesOnWithItsOwnOptions) {
     const Reference reference = Uninterrupted(site, dir);
     const QString journal = dir.filePath(QStringLiteral("crawl.journal"));
     const CliRun stopped = RunCli(CrawlArguments(site, dir), {}, [&](qint64 pid, auto &&) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 60000) {
-            const std::optional<CrawlRecord> record = Peek(journal);
-            if (record && record->urls.size() > 40) {
-                ::kill(pid_t(pid), SIGINT);
-                return;
-            }
-            QThread::msleep(5);
-        }
+        SignalWhen(pid, SIGINT, journal,
+                   [](const auto &record) { return record && record->urls.size() > 40; });
     });
     EXPECT_EQ(stopped.exitCode, 130) << stopped.err.toStdString();
     const std::optional<CrawlRecord> kept = Peek(journal);
@@ -303,16 +307,8 @@ TEST(CliJournal, AContinuedCrawlSendsTheRequestOptionsItIsGiven) {
          QStringLiteral("300"), QStringLiteral("--connections"), QStringLiteral("1"),
          QStringLiteral("--file-list"), files, server.url(QStringLiteral("/"))},
         {}, [&](qint64 pid, auto &&) {
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < 60000) {
-                const std::optional<CrawlRecord> record = Peek(journal);
-                if (record && record->run.cursor >= 2) {
-                    ::kill(pid_t(pid), SIGINT);
-                    return;
-                }
-                QThread::msleep(5);
-            }
+            SignalWhen(pid, SIGINT, journal,
+                       [](const auto &record) { return record && record->run.cursor >= 2; });
         });
     ASSERT_EQ(stopped.exitCode, 130) << stopped.err.toStdString();
     const std::optional<CrawlRecord> kept = Peek(journal);
@@ -428,12 +424,7 @@ TEST(CliJournal, ASecondRunOnTheSameJournalIsRefused) {
 // disk is said at once. The disk is a small file system mounted in a mount namespace of the run
 // alone.
 TEST(CliJournal, AFullDiskEndsTheJournalNotTheCrawl) {
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"),
-                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 QStringLiteral("mount -t tmpfs -o size=64k tmpfs /mnt")});
-    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
-        probe.exitCode() != 0)
+    if (!pellucor::test::CanMountPrivately())
         GTEST_SKIP() << "cannot mount a file system in a private mount namespace here";
     VariedSite site(10);
     QTemporaryDir dir;

@@ -8,7 +8,7 @@ constexpr int kBigNewPages = 40;
 
 } // namespace
 
-VariedSite::VariedSite(int slowestMs) {
+VariedSite::VariedSite(int slowestMs, int bigPageMs) {
     const QString elsewhere = server.localhostUrl(QString());
     auto delay = [slowestMs](int n) {
         return slowestMs == 0 ? 0 : (n * 37) % (slowestMs + 1);
@@ -54,7 +54,8 @@ VariedSite::VariedSite(int slowestMs) {
         if (i % 40 == 0)
             big += QStringLiteral("<img src=\"/files/big%1.pdf\">\n").arg(i);
     }
-    server.delayed(QStringLiteral("/big.html"), delay(5), big.toUtf8());
+    server.delayed(QStringLiteral("/big.html"), bigPageMs >= 0 ? bigPageMs : delay(5),
+                   big.toUtf8());
     for (int n = 0; n < kBigNewPages; ++n)
         server.delayed(
             QStringLiteral("/b/%1.html").arg(n), delay(n + 4),

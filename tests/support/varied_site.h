@@ -13,8 +13,9 @@ namespace pellucor::test {
 // in several steps) among which new pages hide.
 class VariedSite {
 public:
-    // Each page waits up to slowestMs before it answers (0 to slowestMs, varying by page).
-    explicit VariedSite(int slowestMs = 40);
+    // Each page waits up to slowestMs before it answers (0 to slowestMs, varying by page); the
+    // big page waits bigPageMs instead when that is given.
+    explicit VariedSite(int slowestMs = 40, int bigPageMs = -1);
 
     QString startUrl() const { return server.url(QStringLiteral("/")); }
     QString bigPage() const { return server.url(QStringLiteral("/big.html")); }

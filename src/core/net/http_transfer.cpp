@@ -1,8 +1,9 @@
 #include "core/net/http_transfer.h"
 
+#include "core/net/connect_times.h"
 #include "core/net/network_library.h"
-#include "core/net/url_encoding.h"
 #include "core/net/sign_in_book.h"
+#include "core/net/url_encoding.h"
 #include "core/text/ascii.h"
 
 #include <QDateTime>
@@ -263,8 +264,6 @@ bool HttpTransfer::prepare() {
         }
         if (m_options.receiveBufferBytes > 0)
             PELLUCOR_SETOPT(e, CURLOPT_BUFFERSIZE, long(m_options.receiveBufferBytes));
-        if (m_options.connectTimeoutMs > 0)
-            PELLUCOR_SETOPT(e, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
         if (!m_agent.isEmpty())
             PELLUCOR_SETOPT(e, CURLOPT_USERAGENT, m_agent.constData());
         if (m_options.method == HttpOptions::Method::Head)
@@ -367,6 +366,67 @@ bool HttpTransfer::startHop() {
         return false;
     if (m_session && m_session->delayMs() > 0)
         m_notBefore = m_session->reserve(HostOf(m_current), std::max(m_notBefore, Clock::now()));
+    m_origin = ConnectTimes::originOf(m_current);
+    m_quickConnects = 0;
+    m_connectSpent = {};
+    if (!setConnectTimeout())
+        return false;
+    resetHopState();
+    return true;
+}
+
+// The connect time-out of the next attempt. Where this origin usually connects within a few
+// milliseconds, a connect is first given only a fraction of a second (twice at most) and then
+// begun again: a lost first packet would otherwise wait a second for the system to send it
+// again. Whatever the attempts, connecting gives up after the time-out asked for, as before.
+bool HttpTransfer::setConnectTimeout() {
+    using std::chrono::milliseconds;
+    constexpr int kQuickConnects = 2;
+    const milliseconds asked(std::max(0, m_options.connectTimeoutMs));
+    const milliseconds left = asked - std::chrono::duration_cast<milliseconds>(m_connectSpent);
+    const milliseconds quick =
+        m_quickConnects < kQuickConnects ? ConnectTimes::restartAfter(m_origin) : milliseconds{};
+    m_quickConnect = quick > milliseconds::zero() && (asked.count() == 0 || quick < left);
+    long timeout = 0; // libcurl's own default
+    if (m_quickConnect)
+        timeout = long(quick.count());
+    else if (asked.count() > 0)
+        timeout = std::max(1L, long(left.count()));
+    const CURLcode code = curl_easy_setopt(m_easy->handle, CURLOPT_CONNECTTIMEOUT_MS, timeout);
+    if (code != CURLE_OK) {
+        fail(HttpFailure::Other, OptionRefusedMessage({"CURLOPT_CONNECTTIMEOUT_MS", code}));
+        return false;
+    }
+    return true;
+}
+
+// A connect cut short by setConnectTimeout() is begun again on the same hop, at once.
+bool HttpTransfer::connectBegunAgain(int curlCode) {
+    if (!m_quickConnect || CURLcode(curlCode) != CURLE_OPERATION_TIMEDOUT || m_stopped || m_caught)
+        return false;
+    curl_off_t spent = 0;
+    curl_easy_getinfo(m_easy->handle, CURLINFO_TOTAL_TIME_T, &spent);
+    m_connectSpent += std::chrono::microseconds(spent);
+    ++m_quickConnects;
+    if (!setConnectTimeout())
+        return false;
+    resetHopState();
+    m_notBefore = Clock::now();
+    return true;
+}
+
+void HttpTransfer::recordConnectTime() {
+    long connects = 0;
+    curl_easy_getinfo(m_easy->handle, CURLINFO_NUM_CONNECTS, &connects);
+    curl_off_t took = 0;
+    curl_easy_getinfo(m_easy->handle,
+                      IsHttps(m_current) ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T,
+                      &took);
+    if (connects > 0 && took > 0)
+        ConnectTimes::record(m_origin, std::chrono::microseconds(took));
+}
+
+void HttpTransfer::resetHopState() {
     m_connected = false;
     m_httpError = false;
     m_readTimedOut = false;
@@ -380,7 +440,6 @@ bool HttpTransfer::startHop() {
     m_lastActivity = Clock::now();
     m_speedWindowStart = m_lastActivity;
     m_speedWindowBytes = 0;
-    return true;
 }
 
 void HttpTransfer::restartReadClock() {
@@ -449,6 +508,9 @@ bool HttpTransfer::stopWhileWaiting() {
 bool HttpTransfer::hopFinished(int curlCode) {
     const auto code = CURLcode(curlCode);
     CURL *e = m_easy->handle;
+    recordConnectTime();
+    if (connectBegunAgain(curlCode))
+        return false;
     long status = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     m_result.status = int(status);

@@ -66,6 +66,10 @@ private:
     bool followRedirect(long status);
     bool redirectIsAnswer() const;
     bool startHop();
+    bool setConnectTimeout();
+    bool connectBegunAgain(int code);
+    void recordConnectTime();
+    void resetHopState();
     bool setHopCredentials();
     bool beginBody() noexcept;
     bool stopWanted();
@@ -98,6 +102,10 @@ private:
     Clock::time_point m_notBefore{};
 
     // State of the hop in flight.
+    QString m_origin;                           // where it connects: scheme, host and port
+    int m_quickConnects = 0;                    // connects cut short to be begun again
+    std::chrono::microseconds m_connectSpent{}; // by those connects
+    bool m_quickConnect = false;                // this connect is bounded to be begun again
     Clock::time_point m_lastActivity = Clock::now();
     bool m_connected = false;
     bool m_httpError = false;

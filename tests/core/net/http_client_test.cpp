@@ -1,6 +1,9 @@
+#include "core/net/connect_times.h"
 #include "core/net/http_client.h"
 #include "support/qt_printers.h"
 #include "support/test_server.h"
+
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -183,6 +186,36 @@ TEST(HttpClient, ConnectionTimeoutAndRefusal) {
     const Fetched refused = Get(QStringLiteral("http://127.0.0.1:%1/").arg(freePort));
     EXPECT_EQ(refused.result.failure, HttpFailure::Connect);
     EXPECT_FALSE(refused.result.error.isEmpty());
+}
+
+// Where connecting usually takes a millisecond, a connect still under way after a fraction of a
+// second is begun again (a lost first packet would wait a second for the system's retry); the
+// time-out asked for still bounds all the attempts together, and is never cut short by them.
+TEST(HttpClient, ConnectsBegunAgainStillWaitTheWholeTimeOut) {
+    ConnectTimes::clear();
+    TestServer server;
+    server.page(QStringLiteral("/"), QStringLiteral("hello"));
+    const QString origin = ConnectTimes::originOf(server.url(QStringLiteral("/")));
+    EXPECT_EQ(ConnectTimes::restartAfter(origin).count(), 0) << "nothing known yet";
+    ASSERT_EQ(Get(server.url(QStringLiteral("/"))).body, QByteArray("hello"));
+    EXPECT_GT(ConnectTimes::restartAfter(origin).count(), 0) << "a loopback connect is quick";
+
+    pellucor::test::StalledListener stalled; // its listen queue is full: connects never complete
+    ConnectTimes::record(ConnectTimes::originOf(stalled.url()), std::chrono::milliseconds(1));
+    ASSERT_GT(ConnectTimes::restartAfter(ConnectTimes::originOf(stalled.url())).count(), 0);
+    for (const int timeoutMs : {150, 1500}) {
+        HttpOptions options = Options();
+        options.connectTimeoutMs = timeoutMs;
+        options.readTimeoutMs = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const Fetched timedOut = Get(stalled.url(), options);
+        EXPECT_EQ(timedOut.result.failure, HttpFailure::Connect)
+            << timedOut.result.error.toStdString();
+        EXPECT_GE(clock.elapsed(), timeoutMs - 50)
+            << "gave up before the time-out of " << timeoutMs;
+    }
+    ConnectTimes::clear();
 }
 
 TEST(HttpClient, ServerClosingWithoutAnswerIsAGracefulClose) {
