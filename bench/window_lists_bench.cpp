@@ -13,9 +13,9 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another. Its folders and files go
 // to a temporary folder.
 #include "ui/main/app_form.h"
-#include "ui/main/line_text_edit.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/url_list_model.h"
 
 #include <QAction>

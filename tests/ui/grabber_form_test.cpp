@@ -5,8 +5,8 @@
 #include "support/test_server.h"
 #include "ui/grabber/url_grabber_form.h"
 #include "ui/main/app_form.h"
-#include "ui/main/line_text_edit.h"
 #include "ui/main/digits_edit.h"
+#include "ui/main/line_text_edit.h"
 #include "ui_test_support.h"
 
 #include <QAction>

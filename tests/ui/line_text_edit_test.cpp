@@ -13,7 +13,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <vector>
 
@@ -322,8 +321,7 @@ TEST_F(LineTextEditTest, MouseClickDragShiftClickAndDoubleClickSelect) {
     EXPECT_EQ(box.selectedText(), QStringLiteral("words"));
 
     // Below the last line is the last line; left of the text is its start.
-    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
-                      QPoint(1, view->height() - 2));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(1, view->height() - 2));
     EXPECT_EQ(box.cursorPosition().line, 2);
     EXPECT_EQ(box.cursorPosition().column, 0);
 }
@@ -359,8 +357,8 @@ TEST_F(LineTextEditTest, InputMethodCommitAndWindowShortcuts) {
     window.setCentralWidget(inWindow);
     int fired = 0;
     for (const QKeySequence &sequence :
-         {QKeySequence(Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_A),
-          QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_Return)}) {
+         {QKeySequence(Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::Key_Home),
+          QKeySequence(Qt::CTRL | Qt::Key_Return)}) {
         auto *action = new QAction(&window);
         action->setShortcut(sequence);
         window.addAction(action);
@@ -435,7 +433,9 @@ TEST_F(LineTextEditTest, LoadIntoTheBoxIsOneChangeOrNone) {
     box.setPlainText(QStringLiteral("kept"));
     QSignalSpy changes(&box, &LineTextEdit::textChanged);
     QString stored = QStringLiteral("never");
-    auto store = [&](const QString &text) { stored = text; };
+    auto store = [&](const QString &text) {
+        stored = text;
+    };
     EXPECT_THROW(LoadIntoBox(
                      box,
                      [](const PieceSink &put) {

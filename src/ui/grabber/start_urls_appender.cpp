@@ -1,7 +1,6 @@
 #include "ui/grabber/start_urls_appender.h"
 
 #include "ui/main/app_form.h"
-
 #include "ui/main/line_text_edit.h"
 
 #include <QSignalBlocker>
@@ -48,8 +47,7 @@ void StartUrlsAppender::append(const QString &line) {
         // The box's own change handler would store the whole text after every link; the store
         // is made once the appends pause (and by flush).
         const QSignalBlocker blocker(m_memo);
-        m_memo->insertText(m_memo->endPosition(),
-                           fillsEmptyLine ? line : QLatin1Char('\n') + line);
+        m_memo->insertText(m_memo->endPosition(), fillsEmptyLine ? line : QLatin1Char('\n') + line);
     }
     if (fillsEmptyLine || !current) {
         m_stale = true; // the empty line may have been the only one

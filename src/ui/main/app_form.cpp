@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -44,7 +45,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QMutexLocker>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -534,8 +534,7 @@ void TAppForm::connectHandlers() {
         menu.addAction(QStringLiteral("Copy"), Memo1, &LineTextEdit::copy)->setEnabled(selection);
         menu.addAction(QStringLiteral("Paste"), Memo1, &LineTextEdit::paste)
             ->setEnabled(Memo1->canPaste());
-        menu.addAction(QStringLiteral("Delete"), this,
-                       [this] { Memo1->removeSelectedText(); })
+        menu.addAction(QStringLiteral("Delete"), this, [this] { Memo1->removeSelectedText(); })
             ->setEnabled(selection);
         menu.addSeparator();
         menu.addAction(QStringLiteral("Select All"), Memo1, &LineTextEdit::selectAll);

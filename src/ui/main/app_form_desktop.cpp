@@ -3,9 +3,9 @@
 // enough for large counts, pictures on the run buttons and a layout kept between starts.
 #include "core/text/format_count.h"
 #include "ui/main/app_form.h"
-#include "ui/main/line_text_edit.h"
 #include "ui/main/event_hook.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/start_urls_drop.h"
 #include "ui/main/window_state.h"
 

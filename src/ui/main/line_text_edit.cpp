@@ -236,7 +236,8 @@ LineTextEdit::Position LineTextEdit::replaceRaw(Position from, Position to, QStr
     first += text.first(at < 0 ? text.size() : at);
     while (at >= 0) {
         const qsizetype next = text.indexOf(QLatin1Char('\n'), at + 1);
-        added.emplace_back(text.sliced(at + 1, (next < 0 ? text.size() : next) - at - 1).toString());
+        added.emplace_back(
+            text.sliced(at + 1, (next < 0 ? text.size() : next) - at - 1).toString());
         at = next;
     }
     const Position end = added.empty() ? Position{from.line, first.size()}
@@ -568,7 +569,8 @@ qreal LineTextEdit::contentWidth() const {
 void LineTextEdit::updateScrollBars() {
     QScrollBar *vertical = verticalScrollBar();
     const int shown = visibleLines();
-    vertical->setRange(0, int(std::min<qsizetype>(INT_MAX, std::max<qsizetype>(0, lineCount() - shown))));
+    vertical->setRange(
+        0, int(std::min<qsizetype>(INT_MAX, std::max<qsizetype>(0, lineCount() - shown))));
     vertical->setPageStep(shown);
     // Measured again after each edit: the line measured may be another one now.
     if (m_measuredWidth == 0)
@@ -609,9 +611,9 @@ void LineTextEdit::paintEvent(QPaintEvent *) {
             if (index < to.line) {
                 // The line break is selected too: a space's width after the text shows it.
                 const qreal breakX = x + textLine.naturalTextWidth();
-                painter.fillRect(QRectF(breakX, y, QFontMetricsF(font()).horizontalAdvance(u' '),
-                                        height),
-                                 selected.background());
+                painter.fillRect(
+                    QRectF(breakX, y, QFontMetricsF(font()).horizontalAdvance(u' '), height),
+                    selected.background());
             }
         }
         if (caretLine && !m_preedit.isEmpty()) {
@@ -701,22 +703,37 @@ bool LineTextEdit::event(QEvent *event) {
         const bool editing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
                              key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
         if (typed || (editing && modifiers == Qt::NoModifier) || [&] {
-                for (auto standard :
-                     {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut,
-                      QKeySequence::Copy, QKeySequence::Paste, QKeySequence::SelectAll,
-                      QKeySequence::Delete, QKeySequence::DeleteStartOfWord,
-                      QKeySequence::DeleteEndOfWord, QKeySequence::MoveToNextChar,
-                      QKeySequence::MoveToPreviousChar, QKeySequence::MoveToNextWord,
-                      QKeySequence::MoveToPreviousWord, QKeySequence::MoveToNextLine,
-                      QKeySequence::MoveToPreviousLine, QKeySequence::MoveToStartOfLine,
-                      QKeySequence::MoveToEndOfLine, QKeySequence::MoveToStartOfDocument,
-                      QKeySequence::MoveToEndOfDocument, QKeySequence::SelectNextChar,
-                      QKeySequence::SelectPreviousChar, QKeySequence::SelectNextWord,
-                      QKeySequence::SelectPreviousWord, QKeySequence::SelectNextLine,
-                      QKeySequence::SelectPreviousLine, QKeySequence::SelectStartOfLine,
-                      QKeySequence::SelectEndOfLine, QKeySequence::SelectStartOfDocument,
-                      QKeySequence::SelectEndOfDocument, QKeySequence::InsertParagraphSeparator,
-                      QKeySequence::InsertLineSeparator}) {
+                for (auto standard : {QKeySequence::Undo,
+                                      QKeySequence::Redo,
+                                      QKeySequence::Cut,
+                                      QKeySequence::Copy,
+                                      QKeySequence::Paste,
+                                      QKeySequence::SelectAll,
+                                      QKeySequence::Delete,
+                                      QKeySequence::DeleteStartOfWord,
+                                      QKeySequence::DeleteEndOfWord,
+                                      QKeySequence::MoveToNextChar,
+                                      QKeySequence::MoveToPreviousChar,
+                                      QKeySequence::MoveToNextWord,
+                                      QKeySequence::MoveToPreviousWord,
+                                      QKeySequence::MoveToNextLine,
+                                      QKeySequence::MoveToPreviousLine,
+                                      QKeySequence::MoveToStartOfLine,
+                                      QKeySequence::MoveToEndOfLine,
+                                      QKeySequence::MoveToStartOfDocument,
+                                      QKeySequence::MoveToEndOfDocument,
+                                      QKeySequence::SelectNextChar,
+                                      QKeySequence::SelectPreviousChar,
+                                      QKeySequence::SelectNextWord,
+                                      QKeySequence::SelectPreviousWord,
+                                      QKeySequence::SelectNextLine,
+                                      QKeySequence::SelectPreviousLine,
+                                      QKeySequence::SelectStartOfLine,
+                                      QKeySequence::SelectEndOfLine,
+                                      QKeySequence::SelectStartOfDocument,
+                                      QKeySequence::SelectEndOfDocument,
+                                      QKeySequence::InsertParagraphSeparator,
+                                      QKeySequence::InsertLineSeparator}) {
                     if (key->matches(standard))
                         return true;
                 }
@@ -776,8 +793,7 @@ void LineTextEdit::keyPressEvent(QKeyEvent *event) {
         bool vertical = false;
         if (move.kind == 0 && hasSelection() && !move.select) {
             // Left or right with a selection lands on its side.
-            target = move.direction > 0 ? std::max(m_caret, m_anchor)
-                                        : std::min(m_caret, m_anchor);
+            target = move.direction > 0 ? std::max(m_caret, m_anchor) : std::min(m_caret, m_anchor);
         } else if (move.kind <= 1) {
             target = nextPosition(m_caret, move.direction, move.kind == 1);
         } else if (move.kind == 3) {

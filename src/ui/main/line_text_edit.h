@@ -157,7 +157,8 @@ private:
     int lineHeight() const;
     int visibleLines() const;
     qreal caretX(Position position) const;
-    // Lays out one line; preedit is shown at preeditColumn (text being composed by an input method).
+    // Lays out one line; preedit is shown at preeditColumn (text being composed by an input
+    // method).
     void layOut(QTextLayout &layout, const QString &text, qsizetype preeditColumn = -1,
                 const QString &preedit = QString()) const;
     void ensureCaretVisible();
@@ -182,7 +183,7 @@ private:
     mutable qreal m_measuredWidth = 0; // the widest line measured so far (drawn or longest)
     mutable qsizetype m_measuredLongest = -1;
 
-    QString m_preedit; // what an input method is composing at the caret
+    QString m_preedit;             // what an input method is composing at the caret
     qsizetype m_preeditCursor = 0; // the caret within it
     QBasicTimer m_blink;
     bool m_caretShown = false;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "ui/main/line_text_edit.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <exception>
 #include <functional>
-
-#include "ui/main/line_text_edit.h"
 
 class QIODevice;
 
