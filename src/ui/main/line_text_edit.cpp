@@ -304,11 +304,15 @@ void LineTextEdit::replaceSelection(QStringView text, EditKind kind) {
         return;
     const bool undoWas = isUndoAvailable();
     const bool redoWas = isRedoAvailable();
-    const bool selectionWas = hasSelection();
     applyEdit(from, to, kept, true, kind == EditKind::Typing);
-    m_caret = m_anchor = PositionAfter(from, kept);
+    editDone(PositionAfter(from, kept), undoWas, redoWas);
+}
+
+void LineTextEdit::editDone(Position caret, bool undoWasAvailable, bool redoWasAvailable) {
+    const bool selectionWas = hasSelection();
+    m_caret = m_anchor = caret;
     m_desiredX = -1;
-    textEdited(undoWas, redoWas);
+    textEdited(undoWasAvailable, redoWasAvailable);
     if (selectionWas)
         emit copyAvailable(false);
     emit cursorPositionChanged();
@@ -330,15 +334,18 @@ void LineTextEdit::insertText(Position at, QStringView text) {
     m_mergeTyping = false;
     applyEdit(at, at, kept, true);
     const Position end = PositionAfter(at, kept);
-    for (Position *kept_ : {&m_caret, &m_anchor}) {
-        if (*kept_ < at)
+    const Position caretWas = m_caret;
+    for (Position *place : {&m_caret, &m_anchor}) {
+        if (*place < at)
             continue;
-        if (kept_->line == at.line)
-            *kept_ = {end.line, end.column + kept_->column - at.column};
+        if (place->line == at.line)
+            *place = {end.line, end.column + place->column - at.column};
         else
-            kept_->line += end.line - at.line;
+            place->line += end.line - at.line;
     }
     textEdited(undoWas, redoWas);
+    if (m_caret != caretWas)
+        emit cursorPositionChanged();
 }
 
 void LineTextEdit::removeSelectedText() {
@@ -347,41 +354,27 @@ void LineTextEdit::removeSelectedText() {
 }
 
 void LineTextEdit::undo() {
-    if (m_undo.empty())
-        return;
-    const bool redoWas = isRedoAvailable();
-    const bool selectionWas = hasSelection();
-    Edit edit = std::move(m_undo.back());
-    m_undo.pop_back();
-    replaceRaw(edit.start, PositionAfter(edit.start, edit.inserted), edit.removed);
-    m_caret = m_anchor = PositionAfter(edit.start, edit.removed);
-    m_redo.push_back(std::move(edit));
-    m_mergeTyping = false;
-    m_desiredX = -1;
-    textEdited(true, redoWas);
-    if (selectionWas)
-        emit copyAvailable(false);
-    emit cursorPositionChanged();
-    ensureCaretVisible();
+    replay(m_undo, m_redo, true);
 }
 
 void LineTextEdit::redo() {
-    if (m_redo.empty())
+    replay(m_redo, m_undo, false);
+}
+
+void LineTextEdit::replay(std::vector<Edit> &from, std::vector<Edit> &to, bool backwards) {
+    if (from.empty())
         return;
     const bool undoWas = isUndoAvailable();
-    const bool selectionWas = hasSelection();
-    Edit edit = std::move(m_redo.back());
-    m_redo.pop_back();
-    replaceRaw(edit.start, PositionAfter(edit.start, edit.removed), edit.inserted);
-    m_caret = m_anchor = PositionAfter(edit.start, edit.inserted);
-    m_undo.push_back(std::move(edit));
+    const bool redoWas = isRedoAvailable();
+    Edit edit = std::move(from.back());
+    from.pop_back();
+    const QString &gone = backwards ? edit.inserted : edit.removed;
+    const QString &back = backwards ? edit.removed : edit.inserted;
+    replaceRaw(edit.start, PositionAfter(edit.start, gone), back);
+    const Position caret = PositionAfter(edit.start, back);
+    to.push_back(std::move(edit));
     m_mergeTyping = false;
-    m_desiredX = -1;
-    textEdited(undoWas, true);
-    if (selectionWas)
-        emit copyAvailable(false);
-    emit cursorPositionChanged();
-    ensureCaretVisible();
+    editDone(caret, undoWas, redoWas);
 }
 
 void LineTextEdit::cut() {

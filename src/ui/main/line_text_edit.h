@@ -144,6 +144,10 @@ private:
     void applyEdit(Position from, Position to, QStringView text, bool recordUndo,
                    bool typing = false);
     void textEdited(bool undoWasAvailable, bool redoWasAvailable);
+    // After an edit: the caret without a selection at caret, and the signals.
+    void editDone(Position caret, bool undoWasAvailable, bool redoWasAvailable);
+    // Undoes (backwards) or redoes the last step of from and moves it to to.
+    void replay(std::vector<Edit> &from, std::vector<Edit> &to, bool backwards);
     void wholeTextReplaced();
 
     void setCaret(Position caret, bool keepAnchor);
