@@ -319,6 +319,10 @@ TEST_F(LineTextEditTest, MouseClickDragShiftClickAndDoubleClickSelect) {
     QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, pointOf({1, 9}));
     EXPECT_EQ(Marks(box), QStringLiteral("first line here\nsecond [words|\nthird"));
     EXPECT_EQ(box.selectedText(), QStringLiteral("words"));
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, pointOf({1, 6}));
+    EXPECT_EQ(box.selectedText(), QStringLiteral("second"));
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, pointOf({0, 15}));
+    EXPECT_EQ(box.selectedText(), QStringLiteral("here"));
 
     // Below the last line is the last line; left of the text is its start.
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(1, view->height() - 2));

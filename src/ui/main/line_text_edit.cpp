@@ -157,17 +157,11 @@ void LineTextEdit::setLines(std::vector<QString> lines) {
     m_longestDirty = true;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
-    wholeTextReplaced();
     textEdited(undoWas, redoWas);
     if (selectionWas)
         emit copyAvailable(false);
     emit cursorPositionChanged();
     // The old lines go last, after the box is already showing the new ones.
-}
-
-void LineTextEdit::wholeTextReplaced() {
-    m_measuredWidth = 0;
-    m_measuredLongest = -1;
 }
 
 QString LineTextEdit::toPlainText() const {
@@ -965,7 +959,12 @@ void LineTextEdit::mouseReleaseEvent(QMouseEvent *event) {
 void LineTextEdit::mouseDoubleClickEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton)
         return;
-    const Position at = positionAt(event->position().toPoint());
+    Position at = positionAt(event->position().toPoint());
+    // A click on the right half of a word's last letter lands after it: still that word.
+    const QString &text = line(at.line);
+    if (at.column > 0 && IsWordCharacter(text.at(at.column - 1)) &&
+        (at.column == text.size() || !IsWordCharacter(text.at(at.column))))
+        --at.column;
     m_wordAnchorStart = wordStart(at);
     m_wordAnchorEnd = wordEnd(at);
     m_wordSelecting = true;

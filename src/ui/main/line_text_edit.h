@@ -148,7 +148,6 @@ private:
     void editDone(Position caret, bool undoWasAvailable, bool redoWasAvailable);
     // Undoes (backwards) or redoes the last step of from and moves it to to.
     void replay(std::vector<Edit> &from, std::vector<Edit> &to, bool backwards);
-    void wholeTextReplaced();
 
     void setCaret(Position caret, bool keepAnchor);
     void caretMoved(bool keepDesiredX = false);
