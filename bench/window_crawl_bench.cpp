@@ -11,6 +11,7 @@
 // a temporary folder; nothing of the user's is read or written.
 #include "core/net/network_library.h"
 #include "ui/main/app_form.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/spin_edit.h"
 
 #include <QApplication>

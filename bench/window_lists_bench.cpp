@@ -15,6 +15,7 @@
 #include "ui/main/app_form.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/url_list_model.h"
 
 #include <QAction>

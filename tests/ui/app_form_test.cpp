@@ -12,6 +12,7 @@
 #include "ui/main/digits_edit.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/sign_in_dialog.h"
 #include "ui/main/spin_edit.h"
 #include "ui/main/start_urls_load.h"
@@ -502,7 +503,7 @@ TEST_F(AppFormTest, LoadReplacesTheBoxAsOneChangeWithTheCursorAtTheStart) {
     form->Memo1->setPlainText(QStringLiteral("http://old.test/"));
     form->Memo1->moveCursor(QTextCursor::End);
     form->Memo1->insertPlainText(QStringLiteral("typed"));
-    ASSERT_TRUE(form->Memo1->document()->isUndoAvailable());
+    ASSERT_TRUE(form->Memo1->isUndoAvailable());
     const QString path = dir.filePath(QStringLiteral("list.txt"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -511,15 +512,15 @@ TEST_F(AppFormTest, LoadReplacesTheBoxAsOneChangeWithTheCursorAtTheStart) {
     file.close();
     ScriptedFileChooser &chooser = useScriptedChooser();
     chooser.textFiles = {{path, TextFileDialog::Encoding::Utf8}};
-    QSignalSpy changes(form->Memo1, &QPlainTextEdit::textChanged);
+    QSignalSpy changes(form->Memo1, &LineTextEdit::textChanged);
     form->Load1->trigger();
     EXPECT_EQ(changes.size(), 1); // one write of the settings file, however long the list
     EXPECT_EQ(
         form->Memo1->toPlainText(),
         QStringLiteral("http://a.test/\nhttp://b.test/\nhttp://caf\u00E9.test/\nhttp://d.test/"));
-    EXPECT_EQ(form->Memo1->document()->blockCount(), 4);
-    EXPECT_EQ(form->Memo1->textCursor().position(), 0);
-    EXPECT_FALSE(form->Memo1->document()->isUndoAvailable()); // the old text is not brought back
+    EXPECT_EQ(form->Memo1->lineCount(), 4);
+    EXPECT_EQ(form->Memo1->cursorPosition(), LineTextEdit::Position());
+    EXPECT_FALSE(form->Memo1->isUndoAvailable()); // the old text is not brought back
     EXPECT_TRUE(settingsText().contains(
         QStringLiteral("StartURL=http://a.test/#13#10http://b.test/#13#10http://caf\u00E9.test/"
                        "#13#10http://d.test/\n")));
@@ -598,28 +599,28 @@ TEST_F(AppFormTest, LoadOfALongFileFillsTheBoxAndStoresItOnce) {
     struct Case {
         QByteArray bytes;
         TextFileDialog::Encoding encoding;
-        qsizetype blocks; // a line separator breaks the line inside its paragraph
+        qsizetype boxLines; // a line separator ends a line as every other break
     };
-    const Case cases[] = {{utf8, TextFileDialog::Encoding::Utf8, 30001},
+    const Case cases[] = {{utf8, TextFileDialog::Encoding::Utf8, 40001},
                           {ansi, TextFileDialog::Encoding::Ansi, 40001}};
-    for (const auto &[bytes, encoding, blocks] : cases) {
+    for (const auto &[bytes, encoding, boxLines] : cases) {
         SCOPED_TRACE(encoding == TextFileDialog::Encoding::Utf8 ? "UTF-8" : "ANSI");
         form->Memo1->setPlainText(QStringLiteral("http://old.test/"));
         const QString path = dir.filePath(QStringLiteral("long.txt"));
         WriteFile(path, bytes);
         chooser.textFiles = {{path, encoding}};
-        QSignalSpy changes(form->Memo1, &QPlainTextEdit::textChanged);
+        QSignalSpy changes(form->Memo1, &LineTextEdit::textChanged);
         form->Load1->trigger();
         EXPECT_EQ(changes.size(), 1);
         EXPECT_EQ(form->Memo1->toPlainText(), expected);
-        EXPECT_EQ(form->Memo1->document()->blockCount(), blocks);
-        EXPECT_EQ(form->Memo1->textCursor().position(), 0);
+        EXPECT_EQ(form->Memo1->lineCount(), boxLines);
+        EXPECT_EQ(form->Memo1->cursorPosition(), LineTextEdit::Position());
         QString stored = expected;
         stored.replace(QLatin1Char('\n'), QStringLiteral("#13#10"));
         EXPECT_TRUE(
             settingsText().contains(QStringLiteral("\nStartURL=") + stored + QLatin1Char('\n')));
         // The loaded text is not undone, but what is typed after it is.
-        EXPECT_FALSE(form->Memo1->document()->isUndoAvailable());
+        EXPECT_FALSE(form->Memo1->isUndoAvailable());
         form->Memo1->insertPlainText(QStringLiteral("typed"));
         form->Memo1->undo();
         EXPECT_EQ(form->Memo1->toPlainText(), expected);
@@ -633,7 +634,7 @@ TEST_F(AppFormTest, LoadOfAMissingOrEmptyFile) {
     ScriptedFileChooser &chooser = useScriptedChooser();
     const QString missing = dir.filePath(QStringLiteral("missing.txt"));
     chooser.textFiles = {{missing, TextFileDialog::Encoding::Utf8}};
-    QSignalSpy changes(form->Memo1, &QPlainTextEdit::textChanged);
+    QSignalSpy changes(form->Memo1, &LineTextEdit::textChanged);
     QString said;
     {
         ModalAnswerer answer([&](QWidget *dialog) {

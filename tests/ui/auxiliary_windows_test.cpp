@@ -14,6 +14,7 @@
 #include "ui/auxiliary/mood_panel.h"
 #include "ui/auxiliary/source_form.h"
 #include "ui/main/app_form.h"
+#include "ui/main/line_text_edit.h"
 #include "ui_test_support.h"
 
 #include <QAction>

@@ -6,6 +6,7 @@
 #include "ui/grabber/url_grabber_form.h"
 #include "ui/main/app_form.h"
 #include "ui/main/digits_edit.h"
+#include "ui/main/line_text_edit.h"
 #include "ui_test_support.h"
 
 #include <QAction>

@@ -5,6 +5,7 @@
 #include "support/fixture_site.h"
 #include "ui/grabber/url_grabber_form.h"
 #include "ui/main/app_form.h"
+#include "ui/main/line_text_edit.h"
 #include "ui_test_support.h"
 
 #include <QLineEdit>

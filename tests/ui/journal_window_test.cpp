@@ -11,6 +11,7 @@
 #include "support/test_files.h"
 #include "support/varied_site.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/line_text_edit.h"
 #include "ui_test_support.h"
 
 #include <QAction>

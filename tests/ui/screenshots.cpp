@@ -7,6 +7,7 @@
 #include "support/fixture_site.h"
 #include "support/test_server.h"
 #include "ui/main/app_form.h"
+#include "ui/main/line_text_edit.h"
 #include "ui_test_support.h"
 
 #include <QAction>

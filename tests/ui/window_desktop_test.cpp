@@ -11,6 +11,7 @@
 #include "ui/main/digits_edit.h"
 #include "ui/main/download_progress_text.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/spin_edit.h"
 #include "ui/main/start_urls_drop.h"
 #include "ui/main/window_state.h"
@@ -414,7 +415,7 @@ TEST_F(WindowDesktopTest, ShortcutsStartStopDeleteAndCopy) {
 
 TEST_F(WindowDesktopTest, TabLeavesTheMultiLineBoxesAndCtrlTabTypesATab) {
     form->CheckBox1->click();
-    for (QPlainTextEdit *box : {form->Memo1, form->MemoIgnore}) {
+    auto check = [&](auto *box) {
         box->setPlainText(QStringLiteral("x"));
         box->setFocus();
         ASSERT_EQ(form->focusWidget(), box);
@@ -423,7 +424,9 @@ TEST_F(WindowDesktopTest, TabLeavesTheMultiLineBoxesAndCtrlTabTypesATab) {
         QTest::keyClick(box, Qt::Key_Tab);
         EXPECT_EQ(box->toPlainText(), QStringLiteral("\tx"));
         EXPECT_NE(form->focusWidget(), box);
-    }
+    };
+    check(form->Memo1);
+    check(form->MemoIgnore);
 }
 
 TEST_F(WindowDesktopTest, ABadTimeoutIsNamedShownAndFocused) {

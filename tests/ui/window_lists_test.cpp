@@ -8,6 +8,7 @@
 #include "ui/main/app_form.h"
 #include "ui/main/decisions_panel.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/spin_edit.h"
 #include "ui_test_support.h"
 

@@ -1,12 +1,9 @@
 #include "ui/grabber/start_urls_appender.h"
 
 #include "ui/main/app_form.h"
+#include "ui/main/line_text_edit.h"
 
-#include <QPlainTextEdit>
 #include <QSignalBlocker>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 namespace pellucor {
 namespace {
@@ -24,47 +21,40 @@ StartUrlsAppender *StartUrlsAppender::of(TAppForm &form) {
 
 StartUrlsAppender::StartUrlsAppender(TAppForm &form)
     : QObject(form.Memo1), m_form(&form), m_memo(form.Memo1) {
-    connect(m_memo->document(), &QTextDocument::contentsChanged, this, [this] {
-        if (!m_appending)
-            m_stale = true;
-    });
     m_storeTimer.setSingleShot(true);
     m_storeTimer.setInterval(kStoreDelayMs);
     connect(&m_storeTimer, &QTimer::timeout, this, &StartUrlsAppender::store);
 }
 
 bool StartUrlsAppender::contains(const QString &line) {
-    if (m_stale) {
+    // Any change by someone else, even one that signalled nothing, makes the set stale.
+    if (m_stale || m_linesRevision != m_memo->revision()) {
         m_lines.clear();
-        for (QTextBlock block = m_memo->document()->begin(); block.isValid(); block = block.next())
-            m_lines.insert(block.text());
+        m_lines.reserve(m_memo->lineCount());
+        for (qsizetype index = 0; index < m_memo->lineCount(); ++index)
+            m_lines.insert(m_memo->line(index));
+        m_linesRevision = m_memo->revision();
         m_stale = false;
     }
     return m_lines.contains(line);
 }
 
 void StartUrlsAppender::append(const QString &line) {
-    QTextDocument *document = m_memo->document();
     // A text that ends with a line break already has its empty last line to fill.
-    const bool fillsEmptyLine = document->lastBlock().text().isEmpty();
-    m_appending = true;
+    const bool fillsEmptyLine = m_memo->line(m_memo->lineCount() - 1).isEmpty();
+    const bool current = !m_stale && m_linesRevision == m_memo->revision();
     {
         // The box's own change handler would store the whole text after every link; the store
         // is made once the appends pause (and by flush).
         const QSignalBlocker blocker(m_memo);
-        QTextCursor cursor(document);
-        cursor.movePosition(QTextCursor::End);
-        cursor.beginEditBlock();
-        if (!fillsEmptyLine)
-            cursor.insertBlock();
-        cursor.insertText(line);
-        cursor.endEditBlock();
+        m_memo->insertText(m_memo->endPosition(), fillsEmptyLine ? line : QLatin1Char('\n') + line);
     }
-    m_appending = false;
-    if (fillsEmptyLine)
+    if (fillsEmptyLine || !current) {
         m_stale = true; // the empty line may have been the only one
-    else
+    } else {
         m_lines.insert(line);
+        m_linesRevision = m_memo->revision();
+    }
     if (!m_storeTimer.isActive())
         m_storeTimer.start();
 }

@@ -6,9 +6,9 @@
 #include <QString>
 #include <QTimer>
 
-class QPlainTextEdit;
-
 namespace pellucor {
+
+class LineTextEdit;
 
 class TAppForm;
 
@@ -37,10 +37,10 @@ private:
     void store();
 
     QPointer<TAppForm> m_form;
-    QPlainTextEdit *m_memo;
+    LineTextEdit *m_memo;
     QSet<QString> m_lines;
+    quint64 m_linesRevision = 0; // the box's revision m_lines was made from
     bool m_stale = true;
-    bool m_appending = false;
     QTimer m_storeTimer;
 };
 

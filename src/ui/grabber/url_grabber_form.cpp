@@ -11,6 +11,7 @@
 #include "ui/grabber/window_grabber_host.h"
 #include "ui/main/app_form.h"
 #include "ui/main/digits_edit.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/message_box.h"
 #include "ui/main/ui_fonts.h"
 

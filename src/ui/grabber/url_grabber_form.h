@@ -10,13 +10,13 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
 
 namespace pellucor {
 
+class LineTextEdit;
 class StartUrlsAppender;
 class TAppForm;
 class WindowGrabberHost;
@@ -77,7 +77,7 @@ private:
     QPointer<TAppForm> m_form;
     // The main window's parts the runs use, each guarded on its own: when the main window is
     // torn down its parts go before this window does.
-    QPointer<QPlainTextEdit> m_memo;
+    QPointer<LineTextEdit> m_memo;
     QPointer<QLabel> m_mainStatus; // panel 0 of the main window's status bar
     QPointer<QAction> m_showErrors;
     QPointer<QAction> m_zlibCompression;

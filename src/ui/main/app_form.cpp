@@ -13,6 +13,7 @@
 #include "ui/main/digits_edit.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/lower_case_validator.h"
 #include "ui/main/message_box.h"
 #include "ui/main/spin_edit.h"
@@ -239,10 +240,9 @@ QWidget *TAppForm::buildStartUrlsPage() {
     layout->setContentsMargins(4, 4, 4, 4);
 
     auto *left = new QVBoxLayout;
-    Memo1 = new QPlainTextEdit(page);
+    Memo1 = new LineTextEdit(page);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFont(UiFont(16));
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setPlainText(defaults::StartUrl());
@@ -526,24 +526,23 @@ void TAppForm::connectHandlers() {
 
     connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("Undo"), Memo1, &QPlainTextEdit::undo)
-            ->setEnabled(Memo1->document()->isUndoAvailable());
+        menu.addAction(QStringLiteral("Undo"), Memo1, &LineTextEdit::undo)
+            ->setEnabled(Memo1->isUndoAvailable());
         menu.addSeparator();
-        const bool selection = Memo1->textCursor().hasSelection();
-        menu.addAction(QStringLiteral("Cut"), Memo1, &QPlainTextEdit::cut)->setEnabled(selection);
-        menu.addAction(QStringLiteral("Copy"), Memo1, &QPlainTextEdit::copy)->setEnabled(selection);
-        menu.addAction(QStringLiteral("Paste"), Memo1, &QPlainTextEdit::paste)
+        const bool selection = Memo1->hasSelection();
+        menu.addAction(QStringLiteral("Cut"), Memo1, &LineTextEdit::cut)->setEnabled(selection);
+        menu.addAction(QStringLiteral("Copy"), Memo1, &LineTextEdit::copy)->setEnabled(selection);
+        menu.addAction(QStringLiteral("Paste"), Memo1, &LineTextEdit::paste)
             ->setEnabled(Memo1->canPaste());
-        menu.addAction(QStringLiteral("Delete"), this,
-                       [this] { Memo1->textCursor().removeSelectedText(); })
+        menu.addAction(QStringLiteral("Delete"), this, [this] { Memo1->removeSelectedText(); })
             ->setEnabled(selection);
         menu.addSeparator();
-        menu.addAction(QStringLiteral("Select All"), Memo1, &QPlainTextEdit::selectAll);
+        menu.addAction(QStringLiteral("Select All"), Memo1, &LineTextEdit::selectAll);
         menu.exec(Memo1->viewport()->mapToGlobal(position));
     });
 
     // Every option is stored the moment it changes.
-    connect(Memo1, &QPlainTextEdit::textChanged, this, &TAppForm::Memo1Change);
+    connect(Memo1, &LineTextEdit::textChanged, this, &TAppForm::Memo1Change);
     connect(MemoIgnore, &QPlainTextEdit::textChanged, this,
             [this] { writeSetting([this](Settings &s) { s.writeIgnoreUrls(ignoreUrlsText()); }); });
     connect(CheckBoxRecursive, &QCheckBox::toggled, this, [this](bool checked) {

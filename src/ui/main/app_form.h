@@ -38,6 +38,8 @@ class QToolButton;
 
 namespace pellucor {
 
+class LineTextEdit;
+
 struct AppOptions;
 class CrawlRecorder;
 class DecisionsPanel;
@@ -92,7 +94,7 @@ public:
     void setFileChooser(std::unique_ptr<FileChooser> chooser);
 
     // Controls, named as the rest of the program knows them.
-    QPlainTextEdit *Memo1 = nullptr;
+    LineTextEdit *Memo1 = nullptr;
     QRadioButton *RadioButton1 = nullptr; // Domain Name Only
     QRadioButton *RadioButton2 = nullptr; // Subdomain Name Only
     QRadioButton *RadioButton3 = nullptr; // All Domain Names

@@ -101,7 +101,7 @@ void TAppForm::Load1Click() {
         std::exception_ptr storeFailure;
         {
             const QScopedValueRollback<bool> held(m_startUrlsStoredByLoad, true);
-            storeFailure = LoadIntoDocument(*Memo1->document(), read, store);
+            storeFailure = LoadIntoBox(*Memo1, read, store);
         }
         Memo1->moveCursor(QTextCursor::Start);
         if (store) // reported as every other settings write is

@@ -5,6 +5,7 @@
 #include "ui/main/app_form.h"
 #include "ui/main/event_hook.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/start_urls_drop.h"
 #include "ui/main/window_state.h"
 
@@ -29,7 +30,7 @@ namespace pellucor {
 
 void TAppForm::buildDesktopConveniences() {
     // Tab moves on, as in every form; Ctrl+Tab still types a tab should one be wanted.
-    for (QPlainTextEdit *box : {Memo1, MemoIgnore}) {
+    auto tabMovesOn = [](auto *box) {
         box->setTabChangesFocus(true);
         new EventHook(box, [box](QEvent *event) {
             if (event->type() != QEvent::KeyPress)
@@ -40,7 +41,9 @@ void TAppForm::buildDesktopConveniences() {
             box->insertPlainText(QStringLiteral("\t"));
             return true;
         });
-    }
+    };
+    tabMovesOn(Memo1);
+    tabMovesOn(MemoIgnore);
 
     StartCrawl1 = new QAction(QStringLiteral("Start"), this);
     StartCrawl1->setShortcuts(

@@ -10,6 +10,7 @@
 #include "ui/main/digits_edit.h"
 #include "ui/main/file_chooser.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/spin_edit.h"
 #include "ui/main/url_list_model.h"
 
@@ -20,12 +21,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QMutexLocker>
 #include <QTimer>
 
 namespace pellucor {

@@ -11,6 +11,7 @@
 #include "ui/main/decisions_panel.h"
 #include "ui/main/digits_edit.h"
 #include "ui/main/file_list_model.h"
+#include "ui/main/line_text_edit.h"
 #include "ui/main/message_box.h"
 #include "ui/main/spin_edit.h"
 #include "ui/main/url_list_model.h"
@@ -32,8 +33,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 
 #include <utility>
@@ -78,9 +77,7 @@ void TAppForm::BitBtn1Click() {
     }
     if (!start.prefix.isEmpty()) {
         // Only the first line gets the scheme; the change is stored like any edit.
-        QTextCursor cursor(Memo1->document());
-        cursor.movePosition(QTextCursor::Start);
-        cursor.insertText(start.prefix);
+        Memo1->insertText(LineTextEdit::Position(), start.prefix);
     }
 
     m_urlModel->setItemCount(0);
@@ -142,8 +139,9 @@ void TAppForm::startCollector(bool continuing) {
     inputs.recursive = CheckBoxRecursive->isChecked();
     inputs.fileExtensions = Edit6->text();
     inputs.ignoreUrlsText = ignoreUrlsText();
-    for (QTextBlock line = Memo1->document()->begin(); line.isValid(); line = line.next())
-        inputs.startLines.append(line.text());
+    inputs.startLines.reserve(Memo1->lineCount());
+    for (qsizetype line = 0; line < Memo1->lineCount(); ++line)
+        inputs.startLines.append(Memo1->line(line));
     m_crawlHost->beginRun(std::move(inputs));
     m_crawlHost->setScope(scopeMode());
     m_crawlHost->setFileLimit(SpinEdit2->limitedValue());

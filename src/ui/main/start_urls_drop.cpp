@@ -3,10 +3,10 @@
 #include "core/net/url_encoding.h"
 #include "ui/grabber/start_urls_appender.h"
 #include "ui/main/app_form.h"
+#include "ui/main/line_text_edit.h"
 
 #include <QDropEvent>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>

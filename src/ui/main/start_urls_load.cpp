@@ -1,9 +1,6 @@
 #include "ui/main/start_urls_load.h"
 
 #include <QIODevice>
-#include <QScopeGuard>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <condition_variable>
 #include <deque>
@@ -13,36 +10,6 @@
 
 namespace pellucor {
 namespace {
-
-// Appends text to out as the box holds it, written in place: a million lines pass here.
-void AppendPlainTextOfBox(QString &out, QStringView text) {
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
-    QChar *write = out.data() + start;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        char16_t c = text.at(at).unicode();
-        switch (c) {
-        case u'\r':
-            if (at + 1 < text.size() && text.at(at + 1) == u'\n')
-                ++at;
-            c = u'\n';
-            break;
-        case QChar::ParagraphSeparator:
-        case QChar::LineSeparator:
-        case 0xFDD0: // the marks that begin and end a frame, each a line break of a plain text
-        case 0xFDD1:
-            c = u'\n';
-            break;
-        case QChar::Nbsp:
-            c = u' ';
-            break;
-        default:
-            break;
-        }
-        *write++ = QChar(c);
-    }
-    out.truncate(write - out.constData());
-}
 
 // The pieces read by the second thread, in order, for the main thread to take.
 struct ReadPieces {
@@ -85,12 +52,6 @@ struct ReadPieces {
 
 } // namespace
 
-QString PlainTextOfBox(QStringView text) {
-    QString result;
-    AppendPlainTextOfBox(result, text);
-    return result;
-}
-
 LineBreakPieces::LineBreakPieces(QIODevice &device, qsizetype pieceSize)
     : m_device(device), m_pieceSize(std::max<qsizetype>(pieceSize, 1)) {}
 
@@ -130,17 +91,21 @@ QByteArrayView LineBreakPieces::next() {
     }
 }
 
-std::exception_ptr LoadIntoDocument(QTextDocument &document,
-                                    const std::function<void(const PieceSink &)> &read,
-                                    const std::function<void(const QString &)> &store) {
+std::exception_ptr LoadIntoBox(LineTextEdit &box,
+                               const std::function<void(const PieceSink &)> &read,
+                               const std::function<void(const QString &)> &store) {
     ReadPieces pieces;
     std::exception_ptr storeFailure;
     std::jthread reader([&] {
         QString boxText;
+        bool afterCr = false; // a CR LF cut between two pieces is still one line break
         try {
             read([&](QString text) {
-                if (store)
-                    AppendPlainTextOfBox(boxText, text);
+                if (store) {
+                    const bool skip = afterCr && text.startsWith(QLatin1Char('\n'));
+                    AppendPlainTextOfBox(boxText, QStringView(text).sliced(skip ? 1 : 0));
+                    afterCr = text.endsWith(QLatin1Char('\r'));
+                }
                 pieces.put(std::move(text));
             });
         } catch (...) {
@@ -157,24 +122,21 @@ std::exception_ptr LoadIntoDocument(QTextDocument &document,
         }
     });
 
-    // The first piece before any change: a file that cannot be read leaves the box as it was.
-    std::optional<QString> piece = pieces.take();
-    // As QTextDocument::setPlainText does it, but piece by piece: the old text's undo steps go,
-    // and the new text is one change.
-    const bool undo = document.isUndoRedoEnabled();
-    document.setUndoRedoEnabled(false);
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    {
-        const auto end = qScopeGuard([&] {
-            cursor.endEditBlock();
-            document.setUndoRedoEnabled(undo);
-        });
-        document.clear();
-        for (; piece; piece = pieces.take())
-            cursor.insertText(*piece);
+    // The lines are cut while the file is still being read; the box changes only once the
+    // whole file has been read, so a file that cannot be read leaves it as it was.
+    BoxLineSplitter splitter;
+    std::exception_ptr readFailure;
+    try {
+        for (std::optional<QString> piece = pieces.take(); piece; piece = pieces.take())
+            splitter.add(*piece);
+    } catch (...) {
+        readFailure = std::current_exception();
     }
+    if (!readFailure)
+        box.setLines(splitter.finish());
     reader.join();
+    if (readFailure)
+        std::rethrow_exception(readFailure);
     return storeFailure;
 }
 

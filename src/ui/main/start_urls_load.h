@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/main/line_text_edit.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -8,18 +10,11 @@
 #include <functional>
 
 class QIODevice;
-class QTextDocument;
 
 namespace pellucor {
 
-// Loading a file into the Start URLs box. A list of a million lines spends nearly all its time
-// in the box's text document, which only the main thread may build; reading and decoding the
-// file and storing the new text in the settings are done meanwhile on a second thread.
-
-// The text a plain text box holds once text is put into it: a CR LF, a lone CR or LF, a
-// paragraph or line separator and the frame marks each become one LF, a no-break space a
-// space. This is what the box's toPlainText() then gives.
-QString PlainTextOfBox(QStringView text);
+// Loading a file into the Start URLs box. A second thread reads and decodes the file and stores
+// the new text in the settings, while the main thread cuts the text into the box's lines.
 
 // Reads a file in pieces of whole lines: each piece is what a read of pieceSize bytes or more
 // holds up to its last line break (a LF, or a CR not followed by a LF); the last piece ends
@@ -41,15 +36,14 @@ private:
     bool m_atEnd = false;
 };
 
-// Replaces the whole text of document, as one change that cannot be undone (one
-// contentsChanged signal), with the pieces that read hands to its argument, in order. read runs
-// on a second thread while the main thread puts the pieces already read into the document.
-// When read is done, that thread hands the text the document will hold (PlainTextOfBox) to
-// store, unless store is empty. Returns what store raised, or null. What read raises is raised
-// here; before its first piece it leaves the document as it was.
+// Replaces the whole text of box, as one change that cannot be undone (one textChanged signal),
+// with the pieces that read hands to its argument, in order. read runs on a second thread while
+// the main thread cuts the pieces already read into lines. When read is done, that thread hands
+// the text the box will hold (PlainTextOfBox) to store, unless store is empty. Returns what
+// store raised, or null. What read raises is raised here, and leaves the box as it was.
 using PieceSink = std::function<void(QString)>;
-std::exception_ptr LoadIntoDocument(QTextDocument &document,
-                                    const std::function<void(const PieceSink &)> &read,
-                                    const std::function<void(const QString &)> &store);
+std::exception_ptr LoadIntoBox(LineTextEdit &box,
+                               const std::function<void(const PieceSink &)> &read,
+                               const std::function<void(const QString &)> &store);
 
 } // namespace pellucor
