@@ -47,13 +47,4 @@ CliRun RunCliInto(const QString &path, const QStringList &arguments, bool append
     return Run(process, arguments, {}, {});
 }
 
-bool CanMountPrivately() {
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"),
-                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 QStringLiteral("mount -t tmpfs -o size=64k tmpfs /mnt")});
-    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
-           probe.exitCode() == 0;
-}
-
 } // namespace pellucor::test

@@ -25,10 +25,6 @@ CliRun RunCli(const QStringList &arguments, const QByteArray &input = {},
 // as the shell's ">" does, or ">>" when append; run.out stays empty.
 CliRun RunCliInto(const QString &path, const QStringList &arguments, bool append = false);
 
-// Whether a tiny file system can be mounted in a private mount namespace here (`unshare -m`):
-// a real full or read-only disk for one process, gone with it.
-bool CanMountPrivately();
-
 // Sets an environment variable for the processes the test starts, restoring it afterwards.
 class ScopedEnv {
 public:

@@ -21,6 +21,10 @@ QByteArray PatternBytes(int size, char seed = 'a');
 // Every entry of folder, hidden ones and links included, sorted by name.
 QStringList Entries(const QString &folder);
 
+// Whether a tiny file system can be mounted in a private mount namespace here (`unshare -m`):
+// a real full or read-only disk for one process, gone with it.
+bool CanMountPrivately();
+
 // The type bits of what is at path (S_IFIFO, S_IFREG, ...), not following a link; 0 when
 // nothing is there.
 unsigned TypeAt(const QString &path);

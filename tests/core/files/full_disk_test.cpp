@@ -7,20 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using pellucor::test::CanMountPrivately;
 using pellucor::test::Entries;
-
-namespace {
-
-bool CanMountPrivately() {
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"),
-                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 QStringLiteral("mount -t tmpfs -o size=64k tmpfs /mnt")});
-    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
-           probe.exitCode() == 0;
-}
-
-} // namespace
 
 // An exported list and the settings file written on a real full disk: a tiny tmpfs mounted in
 // a mount namespace of the writing process alone, so nothing leaks into the machine's mounts.
