@@ -1,5 +1,6 @@
 #include "ui/main/line_text_edit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -25,6 +26,7 @@ constexpr int kMargin = 4;
 // A layout line wide enough for any line: nothing is wrapped.
 constexpr qreal kUnwrappedWidth = 1.0e7;
 constexpr int kDragScrollMs = 50;
+bool g_accessibleEventsAlways = false;
 
 bool IsLineBreak(char16_t c) {
     switch (c) {
@@ -46,6 +48,19 @@ LineTextEdit::Position PositionAfter(LineTextEdit::Position start, QStringView t
     if (lastBreak < 0)
         return {start.line, start.column + text.size()};
     return {start.line + text.count(QLatin1Char('\n')), text.size() - lastBreak - 1};
+}
+
+// Hands an event to assistive technology; when the box is told to speak though the platform
+// has no one listening, straight to the update handler a harness installed.
+void Tell(QAccessibleEvent *event) {
+    if (QAccessible::isActive()) {
+        QAccessible::updateAccessibility(event);
+        return;
+    }
+    const QAccessible::UpdateHandler handler = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(handler);
+    if (handler != nullptr)
+        handler(event);
 }
 
 bool IsWordCharacter(QChar c) {
@@ -132,6 +147,7 @@ LineTextEdit::LineTextEdit(QWidget *parent) : QAbstractScrollArea(parent) {
     viewport()->setAcceptDrops(true);
     verticalScrollBar()->setSingleStep(1);
     updateScrollBars();
+    installAccessibility();
 }
 
 LineTextEdit::~LineTextEdit() = default;
@@ -146,6 +162,7 @@ void LineTextEdit::setLines(std::vector<QString> lines) {
     if (lines.empty())
         lines.emplace_back();
     m_lines.swap(lines);
+    m_startsKnown = 0;
     const bool undoWas = isUndoAvailable();
     const bool redoWas = isRedoAvailable();
     m_undo.clear();
@@ -161,6 +178,16 @@ void LineTextEdit::setLines(std::vector<QString> lines) {
     if (selectionWas)
         emit copyAvailable(false);
     emit cursorPositionChanged();
+    if (accessibleListens()) {
+        QString old;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                old += QLatin1Char('\n');
+            old += lines[i];
+        }
+        notifyAccessibleEdit(0, old, toPlainText());
+    }
+    notifyAccessibleCaret();
     // The old lines go last, after the box is already showing the new ones.
 }
 
@@ -184,6 +211,77 @@ void LineTextEdit::clear() {
 
 LineTextEdit::Position LineTextEdit::endPosition() const {
     return {lineCount() - 1, m_lines.back().size()};
+}
+
+void LineTextEdit::setAccessibleEventsAlways(bool always) {
+    g_accessibleEventsAlways = always;
+}
+
+bool LineTextEdit::accessibleListens() {
+    return g_accessibleEventsAlways || QAccessible::isActive();
+}
+
+const std::vector<qsizetype> &LineTextEdit::lineStarts() const {
+    m_lineStarts.resize(m_lines.size());
+    m_lineStarts[0] = 0;
+    for (qsizetype i = std::max<qsizetype>(1, m_startsKnown); i < lineCount(); ++i)
+        m_lineStarts[size_t(i)] = m_lineStarts[size_t(i - 1)] + line(i - 1).size() + 1;
+    m_startsKnown = lineCount();
+    return m_lineStarts;
+}
+
+qsizetype LineTextEdit::offsetOf(Position position) const {
+    position = clamp(position);
+    return lineStarts()[size_t(position.line)] + position.column;
+}
+
+LineTextEdit::Position LineTextEdit::positionAtOffset(qsizetype offset) const {
+    const std::vector<qsizetype> &starts = lineStarts();
+    const auto after =
+        std::upper_bound(starts.begin(), starts.end(), std::max<qsizetype>(0, offset));
+    const qsizetype index = (after - starts.begin()) - 1;
+    return {index, std::min(offset - starts[size_t(index)], line(index).size())};
+}
+
+void LineTextEdit::notifyAccessibleEdit(qsizetype offset, const QString &removed,
+                                        const QString &inserted) {
+    if (removed == inserted)
+        return;
+    const int at = int(offset);
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, at, inserted);
+        Tell(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, at, removed);
+        Tell(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, at, removed, inserted);
+        Tell(&event);
+    }
+}
+
+void LineTextEdit::notifyAccessibleCaret() {
+    const Position caretWas = m_toldCaret;
+    const Position anchorWas = m_toldAnchor;
+    m_toldCaret = m_caret;
+    m_toldAnchor = m_anchor;
+    if (!accessibleListens() || (caretWas == m_caret && anchorWas == m_anchor))
+        return;
+    const int caret = int(offsetOf(m_caret));
+    if (caretWas != m_caret) {
+        QAccessibleTextCursorEvent event(this, caret);
+        Tell(&event);
+    }
+    const auto range = [](Position a, Position b) {
+        return a == b ? std::pair<Position, Position>()
+                      : std::pair<Position, Position>(std::minmax(a, b));
+    };
+    const auto [from, to] = range(m_caret, m_anchor);
+    if (range(caretWas, anchorWas) != std::pair(from, to)) {
+        QAccessibleTextSelectionEvent event(this, int(offsetOf(from)), int(offsetOf(to)));
+        event.setCursorPosition(caret);
+        Tell(&event);
+    }
 }
 
 LineTextEdit::Position LineTextEdit::clamp(Position position) const {
@@ -210,6 +308,7 @@ QString LineTextEdit::selectedText() const {
 }
 
 LineTextEdit::Position LineTextEdit::replaceRaw(Position from, Position to, QStringView text) {
+    m_startsKnown = std::min(m_startsKnown, from.line + 1); // the lines up to from keep theirs
     const qsizetype breaks = text.count(QLatin1Char('\n'));
     if (breaks == 0 && from.line == to.line) {
         QString &target = m_lines[size_t(from.line)];
@@ -265,8 +364,12 @@ LineTextEdit::Position LineTextEdit::replaceRaw(Position from, Position to, QStr
 
 void LineTextEdit::applyEdit(Position from, Position to, QStringView text, bool recordUndo,
                              bool typing) {
-    QString removed = recordUndo ? textBetween(from, to) : QString();
+    const bool told = accessibleListens();
+    QString removed = recordUndo || told ? textBetween(from, to) : QString();
+    const qsizetype offset = told ? offsetOf(from) : 0;
     replaceRaw(from, to, text);
+    if (told)
+        notifyAccessibleEdit(offset, removed, text.toString());
     if (!recordUndo)
         return;
     m_redo.clear();
@@ -310,6 +413,7 @@ void LineTextEdit::editDone(Position caret, bool undoWasAvailable, bool redoWasA
     if (selectionWas)
         emit copyAvailable(false);
     emit cursorPositionChanged();
+    notifyAccessibleCaret();
     ensureCaretVisible();
     restartBlink();
 }
@@ -340,6 +444,7 @@ void LineTextEdit::insertText(Position at, QStringView text) {
     textEdited(undoWas, redoWas);
     if (m_caret != caretWas)
         emit cursorPositionChanged();
+    notifyAccessibleCaret();
 }
 
 void LineTextEdit::removeSelectedText() {
@@ -364,7 +469,11 @@ void LineTextEdit::replay(std::vector<Edit> &from, std::vector<Edit> &to, bool b
     from.pop_back();
     const QString &gone = backwards ? edit.inserted : edit.removed;
     const QString &back = backwards ? edit.removed : edit.inserted;
+    const bool told = accessibleListens();
+    const qsizetype offset = told ? offsetOf(edit.start) : 0;
     replaceRaw(edit.start, PositionAfter(edit.start, gone), back);
+    if (told)
+        notifyAccessibleEdit(offset, gone, back);
     const Position caret = PositionAfter(edit.start, back);
     to.push_back(std::move(edit));
     m_mergeTyping = false;
@@ -432,6 +541,7 @@ void LineTextEdit::setCaret(Position caret, bool keepAnchor) {
         emit copyAvailable(hasSelection());
     if (old != m_caret)
         emit cursorPositionChanged();
+    notifyAccessibleCaret();
     ensureCaretVisible();
     restartBlink();
 }
@@ -513,15 +623,20 @@ LineTextEdit::Position LineTextEdit::wordEnd(Position at) const {
 }
 
 void LineTextEdit::ensureCaretVisible() {
+    ensureVisible(m_caret);
+}
+
+void LineTextEdit::ensureVisible(Position position) {
+    position = clamp(position);
     QScrollBar *vertical = verticalScrollBar();
     const qsizetype shown = visibleLines();
-    if (m_caret.line < vertical->value())
-        vertical->setValue(int(m_caret.line));
-    else if (m_caret.line >= vertical->value() + shown)
-        vertical->setValue(int(m_caret.line - shown + 1));
+    if (position.line < vertical->value())
+        vertical->setValue(int(position.line));
+    else if (position.line >= vertical->value() + shown)
+        vertical->setValue(int(position.line - shown + 1));
 
     QScrollBar *horizontal = horizontalScrollBar();
-    const int x = qCeil(caretX(m_caret));
+    const int x = qCeil(caretX(position));
     const int room = viewport()->width() - 2 * kMargin - 1;
     if (x > m_measuredWidth) {
         m_measuredWidth = x;
@@ -531,6 +646,21 @@ void LineTextEdit::ensureCaretVisible() {
         horizontal->setValue(std::max(0, x - room / 4));
     else if (x > horizontal->value() + room)
         horizontal->setValue(x - room + room / 4);
+}
+
+QRect LineTextEdit::characterRect(Position position) const {
+    position = clamp(position);
+    QTextLayout layout;
+    layOut(layout, line(position.line));
+    const QTextLine textLine = layout.lineAt(0);
+    const qreal left = textLine.cursorToX(int(position.column));
+    const qreal right = position.column < line(position.line).size()
+                            ? textLine.cursorToX(int(position.column + 1))
+                            : left + QFontMetricsF(font()).horizontalAdvance(u' ');
+    const qreal x = kMargin - horizontalScrollBar()->value();
+    const qreal y = kMargin + qreal(position.line - verticalScrollBar()->value()) * lineHeight();
+    return QRectF(x + std::min(left, right), y, std::abs(right - left), lineHeight())
+        .toAlignedRect();
 }
 
 qreal LineTextEdit::contentWidth() const {

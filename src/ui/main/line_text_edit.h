@@ -71,6 +71,13 @@ public:
     // and the selection stay on the text they were on.
     void insertText(Position at, QStringView text);
     Position endPosition() const;
+    // The offset of a place in toPlainText() and back (clamped to the text). Kept cheap for
+    // assistive technology, which asks in offsets: the line starts are summed again only once
+    // the text has changed.
+    qsizetype offsetOf(Position position) const;
+    Position positionAtOffset(qsizetype offset) const;
+    // The text between two places (from <= to), lines joined by a line feed.
+    QString textBetween(Position from, Position to) const;
 
     Position cursorPosition() const { return m_caret; }
     Position anchorPosition() const { return m_anchor; }
@@ -87,6 +94,11 @@ public:
     bool canPaste() const;
     bool tabChangesFocus() const { return m_tabChangesFocus; }
     void setTabChangesFocus(bool changes) { m_tabChangesFocus = changes; }
+
+    // Tells assistive technology of every edit and move even when the platform reports none
+    // listening: for a harness that listens through QAccessible::installUpdateHandler on a
+    // platform without an accessibility bridge. Off, nothing is told unless one listens.
+    static void setAccessibleEventsAlways(bool always);
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -126,6 +138,16 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    friend class LineTextEditAccessible;
+    // Makes the box known to assistive technology; once, when the first box is made.
+    static void installAccessibility();
+    static bool accessibleListens();
+    // What assistive technology is told when it listens: the text replaced at from, and where
+    // the caret and the selection are now.
+    void notifyAccessibleEdit(qsizetype offset, const QString &removed, const QString &inserted);
+    void notifyAccessibleCaret();
+    const std::vector<qsizetype> &lineStarts() const;
+
     // One step of undo: at start, removed was replaced by inserted.
     struct Edit {
         Position start;
@@ -135,7 +157,6 @@ private:
     };
     enum class EditKind { Typing, Other };
 
-    QString textBetween(Position from, Position to) const;
     // Replaces the text between from and to (from <= to) by text (already as the box keeps it)
     // and returns where the inserted text ends. Records nothing and signals nothing.
     Position replaceRaw(Position from, Position to, QStringView text);
@@ -165,6 +186,9 @@ private:
     void layOut(QTextLayout &layout, const QString &text, qsizetype preeditColumn = -1,
                 const QString &preedit = QString()) const;
     void ensureCaretVisible();
+    void ensureVisible(Position position);
+    // The box of the character at position in the viewport (after a line's text: a space).
+    QRect characterRect(Position position) const;
     void updateScrollBars();
     void updateLongestLine(qsizetype first, qsizetype count);
     qreal contentWidth() const;
@@ -196,6 +220,11 @@ private:
     bool m_wordSelecting = false;
     Position m_wordAnchorStart;
     Position m_wordAnchorEnd;
+
+    mutable std::vector<qsizetype> m_lineStarts; // the offsets of the lines, summed when asked
+    mutable qsizetype m_startsKnown = 0;         // how many of them still hold since the last edit
+    Position m_toldCaret;                        // as assistive technology last heard
+    Position m_toldAnchor;
 };
 
 } // namespace pellucor
