@@ -141,6 +141,7 @@ TEST(LineTextEditAccessibleTest, OffsetsMapToLinesAndColumnsBothWays) {
         EXPECT_FALSE(a.box.hasSelection());
         EXPECT_EQ(a.text_->cursorPosition(), c.back);
         EXPECT_EQ(a.box.offsetOf(c.at), c.back);
+        EXPECT_EQ(a.box.positionAtOffset(c.offset), c.at);
     }
     // And the box's own moves read back in offsets.
     a.box.setSelection({2, 1}, {0, 1});

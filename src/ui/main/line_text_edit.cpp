@@ -237,8 +237,8 @@ qsizetype LineTextEdit::offsetOf(Position position) const {
 
 LineTextEdit::Position LineTextEdit::positionAtOffset(qsizetype offset) const {
     const std::vector<qsizetype> &starts = lineStarts();
-    const auto after =
-        std::upper_bound(starts.begin(), starts.end(), std::max<qsizetype>(0, offset));
+    offset = std::max<qsizetype>(0, offset);
+    const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
     const qsizetype index = (after - starts.begin()) - 1;
     return {index, std::min(offset - starts[size_t(index)], line(index).size())};
 }
