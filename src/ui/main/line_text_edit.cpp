@@ -23,6 +23,21 @@ namespace {
 
 // The space between the frame and the text, as in the toolkit's own text boxes.
 constexpr int kMargin = 4;
+
+// The lines as one text, a LF between two lines.
+QString JoinedLines(const std::vector<QString> &lines) {
+    qsizetype size = qsizetype(lines.size()) - 1;
+    for (const QString &line : lines)
+        size += line.size();
+    QString text;
+    text.reserve(size);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char('\n');
+        text += lines[i];
+    }
+    return text;
+}
 // A layout line wide enough for any line: nothing is wrapped.
 constexpr qreal kUnwrappedWidth = 1.0e7;
 constexpr int kDragScrollMs = 50;
@@ -178,31 +193,14 @@ void LineTextEdit::setLines(std::vector<QString> lines) {
     if (selectionWas)
         emit copyAvailable(false);
     emit cursorPositionChanged();
-    if (accessibleListens()) {
-        QString old;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                old += QLatin1Char('\n');
-            old += lines[i];
-        }
-        notifyAccessibleEdit(0, old, toPlainText());
-    }
+    if (accessibleListens())
+        notifyAccessibleEdit(0, JoinedLines(lines), toPlainText());
     notifyAccessibleCaret();
     // The old lines go last, after the box is already showing the new ones.
 }
 
 QString LineTextEdit::toPlainText() const {
-    qsizetype size = qsizetype(m_lines.size()) - 1;
-    for (const QString &line : m_lines)
-        size += line.size();
-    QString text;
-    text.reserve(size);
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (i > 0)
-            text += QLatin1Char('\n');
-        text += m_lines[i];
-    }
-    return text;
+    return JoinedLines(m_lines);
 }
 
 void LineTextEdit::clear() {
